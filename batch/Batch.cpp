@@ -1,0 +1,207 @@
+#include "batch/Batch.h"
+
+#include "core/Bmp.h"
+#include "core/Messages.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace batch {
+
+namespace {
+
+struct Source {
+    std::string Path;          // a BMP file, or empty for a new image
+    int32_t Width = 0, Height = 0;
+    TColor Color = 0xFFFFFF;
+};
+
+bool ParseDecimal(const std::string& text, int32_t& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+std::optional<Source> ParseSource(const std::string& text, std::string& error)
+{
+    Source source;
+    const std::string prefix = "new:";
+    if (text.compare(0, prefix.size(), prefix) != 0) {
+        source.Path = text;
+        return source;
+    }
+    const std::vector<std::string> parts = SplitList(text.substr(prefix.size()), ',');
+    if (parts.size() < 2 || parts.size() > 3 || !ParseDecimal(parts[0], source.Width) ||
+        !ParseDecimal(parts[1], source.Height)) {
+        error = "new: takes W,H[,RRGGBB], for example new:256,256,FFFFFF";
+        return std::nullopt;
+    }
+    if (source.Width < 1 || source.Width > MaxImageSide || source.Height < 1 || source.Height > MaxImageSide) {
+        error = "the width and the height of new: must each be from 1 to 2048";
+        return std::nullopt;
+    }
+    if (parts.size() == 3) {
+        const std::optional<TColor> colour = ParseColorHex(parts[2]);
+        if (!colour) {
+            error = "the colour of new: must be six hexadecimal digits RRGGBB";
+            return std::nullopt;
+        }
+        source.Color = *colour;
+    }
+    return source;
+}
+
+void PrintUsage(std::ostream& out)
+{
+    out << "Usage: bmpedit-batch [OPTIONS] SOURCE TARGET\n"
+           "\n"
+           "Applies the editor's image operations to SOURCE, in the order given, and\n"
+           "writes the result to TARGET as a 24-bit BMP file. The results are the\n"
+           "same bytes as the editor's.\n"
+           "\n"
+           "SOURCE   a 24-bit BMP file, or new:W,H[,RRGGBB] for a blank image made as\n"
+           "         the New command makes it (W and H from 1 to 2048, the colour in\n"
+           "         hexadecimal red-green-blue, white when left out)\n"
+           "TARGET   the BMP file to write; an existing file is replaced only once the\n"
+           "         new one is complete\n"
+           "\n"
+           "Options:\n";
+    for (const Option& option : Options()) {
+        std::string head = std::string("  ") + option.Name;
+        if (option.ValueName)
+            head += std::string(" ") + option.ValueName;
+        out << head;
+        if (head.size() < 28)
+            out << std::string(28 - head.size(), ' ');
+        else
+            out << "\n" << std::string(28, ' ');
+        out << option.Help << "\n";
+    }
+    out << "  --help                    show this text\n"
+           "\n"
+           "Exit status: 0 on success; 1 when the source cannot be read, an operation\n"
+           "refuses or the target cannot be written (the editor's message is printed);\n"
+           "2 when the arguments are wrong (nothing is read or written).\n";
+}
+
+int UsageError(std::ostream& err, const std::string& message)
+{
+    err << "bmpedit-batch: " << message << "\n";
+    err << "Try 'bmpedit-batch --help' for more information.\n";
+    return ExitUsage;
+}
+
+}  // namespace
+
+std::optional<TColor> ParseColorHex(const std::string& text)
+{
+    if (text.size() != 6)
+        return std::nullopt;
+    uint32_t rgb = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        rgb = rgb << 4 | static_cast<uint32_t>(digit);
+    }
+    const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    return r | g << 8 | b << 16;
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::vector<Step> steps;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(out);
+            return ExitOk;
+        }
+        if (arg == "--") {
+            positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        const Option* found = nullptr;
+        for (const Option& option : Options())
+            if (arg == option.Name)
+                found = &option;
+        if (!found)
+            return UsageError(err, "unknown option '" + arg + "'");
+        std::string value;
+        if (found->ValueName) {
+            if (i + 1 >= args.size())
+                return UsageError(err, std::string(found->Name) + " needs a value " + found->ValueName);
+            value = args[++i];
+        }
+        std::string error;
+        std::optional<Step> step = found->Make(value, error);
+        if (!step)
+            return UsageError(err, std::string(found->Name) + ": " + error);
+        steps.push_back(std::move(*step));
+    }
+    if (positional.size() != 2)
+        return UsageError(err, "expected SOURCE and TARGET");
+
+    std::string error;
+    const std::optional<Source> source = ParseSource(positional[0], error);
+    if (!source)
+        return UsageError(err, error);
+
+    ImageDocument doc;
+    doc.BackColor = 0xFFFFFF;
+    if (source->Path.empty()) {
+        doc.BackColor = source->Color;
+        doc.NewImage(source->Width, source->Height, source->Color);
+    } else if (BmpError e = LoadDocument(doc, source->Path); e != BmpError::None) {
+        err << source->Path << ": " << MessageText(e) << "\n";
+        return ExitFailed;
+    }
+    for (const Step& step : steps) {
+        const std::string refused = step(doc);
+        if (!refused.empty()) {
+            err << refused << "\n";
+            return ExitFailed;
+        }
+    }
+    if (BmpError e = SaveDocument(doc, positional[1]); e != BmpError::None) {
+        err << positional[1] << ": " << MessageText(e) << "\n";
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+}  // namespace batch

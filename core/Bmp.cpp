@@ -1,0 +1,321 @@
+#include "core/Bmp.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
+
+void WriteU16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Turns top-down rows into bottom-up ones in place.
+void ReverseRows(uint8_t* bits, int32_t height, int32_t stride)
+{
+    PixelBuffer row(new uint8_t[static_cast<size_t>(stride)]);
+    uint8_t* low = bits;
+    uint8_t* high = bits + static_cast<size_t>(height - 1) * stride;
+    for (; low < high; low += stride, high -= stride) {
+        std::memcpy(row.get(), low, static_cast<size_t>(stride));
+        std::memcpy(low, high, static_cast<size_t>(stride));
+        std::memcpy(high, row.get(), static_cast<size_t>(stride));
+    }
+}
+
+// A read that goes on after a short count and an interruption.
+bool ReadFully(int fd, uint8_t* out, size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, out, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+private:
+    int fd_;
+};
+
+void InstallImage(ImageDocument& doc, BmpImage&& image, const std::string& path)
+{
+    doc.FileName = path;
+    doc.FileHeader = image.FileHeader;
+    doc.InfoHeader = image.InfoHeader;
+    doc.ImageSize = image.ImageSize;
+    doc.RowPad = image.RowPad;
+    doc.Bits = std::move(image.Bits);
+    doc.Modified = false;
+    doc.Untitled = false;
+}
+
+}  // namespace
+
+BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLayout& layout)
+{
+    if (head.size() < BmpHeadersSize || fileSize < BmpHeadersSize)
+        return BmpError::BadFormat;
+    const uint8_t* p = head.data();
+
+    BITMAPFILEHEADER fh;
+    fh.bfType = ReadU16(p + 0);
+    fh.bfSize = ReadU32(p + 2);
+    fh.bfReserved1 = ReadU16(p + 6);
+    fh.bfReserved2 = ReadU16(p + 8);
+    fh.bfOffBits = ReadU32(p + 10);
+    BITMAPINFOHEADER ih;
+    ih.biSize = ReadU32(p + 14);
+    ih.biWidth = ReadI32(p + 18);
+    ih.biHeight = ReadI32(p + 22);
+    ih.biPlanes = ReadU16(p + 26);
+    ih.biBitCount = ReadU16(p + 28);
+    ih.biCompression = ReadU32(p + 30);
+    ih.biSizeImage = ReadU32(p + 34);
+    ih.biXPelsPerMeter = ReadI32(p + 38);
+    ih.biYPelsPerMeter = ReadI32(p + 42);
+    ih.biClrUsed = ReadU32(p + 46);
+    ih.biClrImportant = ReadU32(p + 50);
+
+    if (fh.bfType != BmpSignature || ih.biPlanes != 1)
+        return BmpError::BadFormat;
+    if (ih.biCompression != 0 || ih.biBitCount != 24)
+        return BmpError::Unsupported;
+    // The magnitude of a top-down height is taken in 64 bits: -2^31 has none
+    // in 32.
+    const int64_t heightMagnitude = ih.biHeight < 0 ? -static_cast<int64_t>(ih.biHeight) : ih.biHeight;
+    if (ih.biWidth > MaxImageSide || heightMagnitude > MaxImageSide)
+        return BmpError::TooLarge;
+    if (ih.biWidth < 1 || ih.biHeight == 0)
+        return BmpError::BadFormat;
+
+    const uint64_t offset = fh.bfOffBits >= BmpHeadersSize ? fh.bfOffBits : BmpHeadersSize;
+    if (offset > fileSize)
+        return BmpError::BadFormat;
+    int32_t pad = 0;
+    const int32_t height = static_cast<int32_t>(heightMagnitude);
+    const int32_t size = ImageDocument::CalcImageSize(ih.biWidth, height, pad);
+    if (fileSize - offset < static_cast<uint64_t>(size))
+        return BmpError::BadFormat;
+
+    layout.TopDown = ih.biHeight < 0;
+    ih.biHeight = height;
+    ih.biSize = BmpInfoHeaderSize;
+    if (offset != BmpHeadersSize) {
+        // The colour table or gap before the pixels is not written back.
+        ih.biClrUsed = 0;
+        ih.biClrImportant = 0;
+    }
+    fh.bfOffBits = BmpHeadersSize;
+    fh.bfSize = BmpHeadersSize + static_cast<uint32_t>(size);
+    layout.FileHeader = fh;
+    layout.InfoHeader = ih;
+    layout.PixelOffset = offset;
+    layout.ImageSize = size;
+    layout.RowPad = pad;
+    return BmpError::None;
+}
+
+namespace {
+
+BmpError StartImage(const BmpLayout& layout, BmpImage& image)
+{
+    image.FileHeader = layout.FileHeader;
+    image.InfoHeader = layout.InfoHeader;
+    image.ImageSize = layout.ImageSize;
+    image.RowPad = layout.RowPad;
+    image.Bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(layout.ImageSize)]);
+    return image.Bits ? BmpError::None : BmpError::OutOfMemory;
+}
+
+}  // namespace
+
+BmpError ParseBmp(std::span<const uint8_t> bytes, BmpImage& image)
+{
+    BmpLayout layout;
+    if (BmpError e = CheckBmpHeaders(bytes, bytes.size(), layout); e != BmpError::None)
+        return e;
+    BmpImage result;
+    if (BmpError e = StartImage(layout, result); e != BmpError::None)
+        return e;
+    std::memcpy(result.Bits.get(), bytes.data() + layout.PixelOffset, static_cast<size_t>(layout.ImageSize));
+    if (layout.TopDown)
+        ReverseRows(result.Bits.get(), layout.InfoHeader.biHeight, 3 * layout.InfoHeader.biWidth + layout.RowPad);
+    image = std::move(result);
+    return BmpError::None;
+}
+
+BmpError ReadBmpFile(const std::string& path, BmpImage& image)
+{
+    // Non-blocking open, so that a FIFO cannot stall us before the check
+    // below turns it away.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return BmpError::CannotOpen;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return BmpError::CannotOpen;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    uint8_t head[BmpHeadersSize] = {};
+    const size_t headSize = fileSize < BmpHeadersSize ? static_cast<size_t>(fileSize) : BmpHeadersSize;
+    if (!ReadFully(fd.get(), head, headSize))
+        return BmpError::BadFormat;
+    BmpLayout layout;
+    if (BmpError e = CheckBmpHeaders(std::span<const uint8_t>(head, headSize), fileSize, layout);
+        e != BmpError::None)
+        return e;
+    BmpImage result;
+    if (BmpError e = StartImage(layout, result); e != BmpError::None)
+        return e;
+    // A file cut short or replaced since it was measured fails here.
+    if (::lseek(fd.get(), static_cast<off_t>(layout.PixelOffset), SEEK_SET) < 0 ||
+        !ReadFully(fd.get(), result.Bits.get(), static_cast<size_t>(layout.ImageSize)))
+        return BmpError::BadFormat;
+    if (layout.TopDown)
+        ReverseRows(result.Bits.get(), layout.InfoHeader.biHeight, 3 * layout.InfoHeader.biWidth + layout.RowPad);
+    image = std::move(result);
+    return BmpError::None;
+}
+
+void SerializeBmpHeaders(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih, uint8_t out[BmpHeadersSize])
+{
+    WriteU16(out + 0, fh.bfType);
+    WriteU32(out + 2, fh.bfSize);
+    WriteU16(out + 6, fh.bfReserved1);
+    WriteU16(out + 8, fh.bfReserved2);
+    WriteU32(out + 10, fh.bfOffBits);
+    WriteU32(out + 14, ih.biSize);
+    WriteU32(out + 18, static_cast<uint32_t>(ih.biWidth));
+    WriteU32(out + 22, static_cast<uint32_t>(ih.biHeight));
+    WriteU16(out + 26, ih.biPlanes);
+    WriteU16(out + 28, ih.biBitCount);
+    WriteU32(out + 30, ih.biCompression);
+    WriteU32(out + 34, ih.biSizeImage);
+    WriteU32(out + 38, static_cast<uint32_t>(ih.biXPelsPerMeter));
+    WriteU32(out + 42, static_cast<uint32_t>(ih.biYPelsPerMeter));
+    WriteU32(out + 46, ih.biClrUsed);
+    WriteU32(out + 50, ih.biClrImportant);
+}
+
+BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
+                      const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size)
+{
+    if (path.empty())
+        return BmpError::CannotWrite;
+    // A link is followed, so that the file it names is replaced, not the link.
+    std::string target = path;
+    struct stat linkStat {};
+    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return BmpError::CannotWrite;
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat targetStat {};
+    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
+    if (exists && !S_ISREG(targetStat.st_mode))
+        return BmpError::CannotWrite;
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return BmpError::CannotWrite;
+
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return BmpError::CannotWrite;
+
+    mode_t mode;
+    if (exists) {
+        mode = targetStat.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    uint8_t head[BmpHeadersSize];
+    SerializeBmpHeaders(fileHeader, infoHeader, head);
+    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteFully(fd.get(), head, sizeof head) &&
+                         WriteFully(fd.get(), pixels, size) && ::fsync(fd.get()) == 0;
+    if (!fd.close() || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return BmpError::CannotWrite;
+    }
+    // Make the rename itself durable; a failure here loses nothing.
+    FileDescriptor dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+    return BmpError::None;
+}
+
+BmpError SaveDocument(const ImageDocument& doc, const std::string& path)
+{
+    return WriteBmpFile(path, doc.FileHeader, doc.InfoHeader, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+}
+
+BmpError LoadDocument(ImageDocument& doc, const std::string& path)
+{
+    BmpImage image;
+    const BmpError e = ReadBmpFile(path, image);
+    if (e == BmpError::None)
+        InstallImage(doc, std::move(image), path);
+    return e;
+}

@@ -1,0 +1,79 @@
+// Reading and writing 24-bit uncompressed BMP files.
+//
+// The reader is a defensive parser: every header field it relies on is
+// checked before use, and sizes come from the checked width and height only,
+// never from bfSize or biSizeImage. What it accepts:
+//   - "BM", one plane, 24 bits, no compression, width 1..2048, height
+//     1..2048 or -1..-2048 (rows stored top-down, turned bottom-up here);
+//   - the pixels at bfOffBits when that is 54 or more (larger info headers,
+//     colour tables, gaps), else at 54.
+// The checks run in a fixed order and the first failing one decides the
+// error. The headers handed back describe the file that a save will write:
+// biSize 40, bfOffBits 54, bfSize 54 + ImageSize, a positive height, and no
+// colour counts when the pixels did not start at 54.
+#pragma once
+
+#include "core/Document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+enum class BmpError {
+    None,
+    CannotOpen,     // file missing, unreadable, or not a regular file
+    BadFormat,      // not "BM", planes not 1, short, empty size, bad offset
+    Unsupported,    // not 24 bits, or compressed
+    TooLarge,       // a side above 2048
+    OutOfMemory,    // the pixel buffer could not be allocated
+    CannotWrite,    // any failure while saving; the target is left untouched
+};
+
+struct BmpImage {
+    BITMAPFILEHEADER FileHeader;
+    BITMAPINFOHEADER InfoHeader;
+    PixelBuffer Bits;
+    int32_t ImageSize = 0;
+    int32_t RowPad = 0;
+};
+
+// Where the pixels of a checked file lie.
+struct BmpLayout {
+    BITMAPFILEHEADER FileHeader;   // as they will be held after a load
+    BITMAPINFOHEADER InfoHeader;
+    uint64_t PixelOffset = 0;
+    int32_t ImageSize = 0;
+    int32_t RowPad = 0;
+    bool TopDown = false;
+};
+
+// Checks the first bytes of a file (up to 54 are looked at) of fileSize bytes
+// in all.
+BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLayout& layout);
+
+// Parses a whole file held in memory.
+BmpError ParseBmp(std::span<const uint8_t> bytes, BmpImage& image);
+
+// Reads a file. Only regular files are opened (a FIFO or device never blocks
+// the reader).
+BmpError ReadBmpFile(const std::string& path, BmpImage& image);
+
+// The 54 header bytes as written.
+void SerializeBmpHeaders(const BITMAPFILEHEADER& fileHeader, const BITMAPINFOHEADER& infoHeader,
+                         uint8_t out[BmpHeadersSize]);
+
+// Writes the headers and size bytes of pixels to path. The bytes go to a
+// temporary file beside the target, which replaces the target only when
+// every byte has been written and synced; on any failure the target is as it
+// was and CannotWrite is returned.
+BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
+                      const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size);
+
+// Writes the document to path (nothing in the document changes).
+BmpError SaveDocument(const ImageDocument& doc, const std::string& path);
+
+// Loads path into the document: on success the document holds the file's
+// image under that name, Modified and Untitled false; on failure it is as it
+// was.
+BmpError LoadDocument(ImageDocument& doc, const std::string& path);

@@ -1,0 +1,99 @@
+// The one open image: its two BMP headers, the pixel buffer in file layout,
+// its name, its state flags and the background colour of the last new image.
+//
+// Pixel layout: rows bottom-up (buffer row 0 is the bottom row of the
+// picture), 3 bytes a pixel in the order blue, green, red, each row followed
+// by RowPad = width mod 4 padding bytes so that the stride 3 * width + RowPad
+// is a multiple of 4. Padding bytes carry no image data and are never read as
+// pixels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+constexpr int32_t MaxImageSide = 2048;
+
+// A colour as the colour dialogs give it: 0x00BBGGRR (red in the low byte).
+// The top byte is ignored.
+using TColor = uint32_t;
+
+struct BITMAPFILEHEADER {
+    uint16_t bfType = 0;
+    uint32_t bfSize = 0;
+    uint16_t bfReserved1 = 0;
+    uint16_t bfReserved2 = 0;
+    uint32_t bfOffBits = 0;
+};
+
+struct BITMAPINFOHEADER {
+    uint32_t biSize = 0;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 0;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+    uint32_t biSizeImage = 0;
+    int32_t biXPelsPerMeter = 0;
+    int32_t biYPelsPerMeter = 0;
+    uint32_t biClrUsed = 0;
+    uint32_t biClrImportant = 0;
+};
+
+constexpr uint16_t BmpSignature = 0x4D42;      // "BM"
+constexpr uint32_t BmpFileHeaderSize = 14;
+constexpr uint32_t BmpInfoHeaderSize = 40;
+constexpr uint32_t BmpHeadersSize = BmpFileHeaderSize + BmpInfoHeaderSize;  // 54
+constexpr int32_t DefaultPelsPerMeter = 3780;
+
+// One block of pixel bytes. Allocated uninitialised.
+using PixelBuffer = std::unique_ptr<uint8_t[]>;
+
+// Stores a colour into the three bytes of one pixel: blue, green, red.
+inline void StoreColor(uint8_t* pixel, TColor colour)
+{
+    pixel[0] = static_cast<uint8_t>(colour >> 16);
+    pixel[1] = static_cast<uint8_t>(colour >> 8);
+    pixel[2] = static_cast<uint8_t>(colour);
+}
+
+// Row padding for a width: (4 - 3w mod 4) mod 4, which equals w mod 4.
+inline int32_t RowPadFor(int32_t width) { return width & 3; }
+
+struct ImageDocument {
+    BITMAPFILEHEADER FileHeader;
+    BITMAPINFOHEADER InfoHeader;
+    PixelBuffer Bits;           // ImageSize bytes; null until the first image
+    int32_t ImageSize = 0;
+    int32_t RowPad = 0;
+    bool Modified = false;      // changed since created, loaded or saved
+    bool Untitled = false;      // no file yet: Save behaves as Save as
+    std::string FileName;       // UTF-8 path, or UntitledName
+    TColor BackColor = 0;       // background of the last new image
+
+    int32_t Width() const { return InfoHeader.biWidth; }
+    int32_t Height() const { return InfoHeader.biHeight; }
+    int32_t Stride() const { return 3 * InfoHeader.biWidth + RowPad; }
+
+    // Stores the row padding for width into rowPad and returns the buffer
+    // size height * (3 * width + rowPad). Checks nothing.
+    static int32_t CalcImageSize(int32_t width, int32_t height, int32_t& rowPad);
+
+    // Returns a new uninitialised buffer for a width x height image and
+    // rewrites ImageSize and both headers to describe it; rowPad receives the
+    // new padding. Bits is left alone: installing the buffer is the caller's
+    // task, so a caller that still needs the old image reads its size, RowPad
+    // and Bits first. The buffer is allocated before anything is rewritten,
+    // so an allocation failure (std::bad_alloc) leaves the document as it was.
+    PixelBuffer AllocImage(int32_t width, int32_t height, int32_t& rowPad);
+
+    // Sets every pixel to colour in place; padding bytes are not written.
+    void FillImage(TColor colour);
+
+    // Replaces the document by a blank width x height image of colour named
+    // UntitledName: Untitled true, Modified false. BackColor is not touched.
+    // Presenting the image is the window's task.
+    void NewImage(int32_t width, int32_t height, TColor colour);
+};
+
+extern const char* const UntitledName;  // "Безымянный"

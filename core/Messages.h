@@ -1,0 +1,35 @@
+// The user-visible messages of the editor, in one place, as UTF-8. The
+// window shows them in message boxes; bmpedit-batch prints them.
+#pragma once
+
+#include "core/Bmp.h"
+
+namespace msg {
+
+inline constexpr const char* Error = "Ошибка";                 // caption of every error box
+inline constexpr const char* Warning = "Предупреждение";       // caption of the unsaved-changes question
+inline constexpr const char* AppTitle = "Редактор изображений";
+
+inline constexpr const char* CannotOpen = "Невозможно открыть файл";
+inline constexpr const char* BadFormat = "Неверный формат файла";
+inline constexpr const char* Unsupported = "Данный формат не поддерживается";
+inline constexpr const char* TooLarge = "Размеры изображения не должны превышать 2048 x 2048";
+inline constexpr const char* CannotWrite = "Невозможно записать файл";
+inline constexpr const char* OutOfMemory = "Недостаточно памяти для изображения";
+
+}  // namespace msg
+
+// The message for a load or save error (empty for BmpError::None).
+inline const char* MessageText(BmpError error)
+{
+    switch (error) {
+    case BmpError::None: return "";
+    case BmpError::CannotOpen: return msg::CannotOpen;
+    case BmpError::BadFormat: return msg::BadFormat;
+    case BmpError::Unsupported: return msg::Unsupported;
+    case BmpError::TooLarge: return msg::TooLarge;
+    case BmpError::OutOfMemory: return msg::OutOfMemory;
+    case BmpError::CannotWrite: return msg::CannotWrite;
+    }
+    return "";
+}

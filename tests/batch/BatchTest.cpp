@@ -1,0 +1,109 @@
+#include "batch/Batch.h"
+#include "core/Bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int Code;
+    std::string Out, Err;
+};
+
+Outcome RunBatch(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int code = batch::Run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("bmpedit-batch-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+}  // namespace
+
+TEST(Batch, NewImageWritesTheStandardFile)
+{
+    const std::string target = TempPath("new.bmp");
+    const Outcome r = RunBatch({"new:256,256", target});
+    ASSERT_EQ(r.Code, batch::ExitOk) << r.Err;
+    EXPECT_EQ(std::filesystem::file_size(target), 196662u);
+    ImageDocument doc;
+    ASSERT_EQ(LoadDocument(doc, target), BmpError::None);
+    EXPECT_EQ(doc.Bits[0], 0xFF);
+    std::filesystem::remove(target);
+}
+
+TEST(Batch, NewImageColourIsRedGreenBlue)
+{
+    const std::string target = TempPath("colour.bmp");
+    ASSERT_EQ(RunBatch({"new:3,1,C86432", target}).Code, batch::ExitOk);
+    ImageDocument doc;
+    ASSERT_EQ(LoadDocument(doc, target), BmpError::None);
+    EXPECT_EQ(doc.Bits[0], 0x32);   // blue
+    EXPECT_EQ(doc.Bits[1], 0x64);   // green
+    EXPECT_EQ(doc.Bits[2], 0xC8);   // red
+    std::filesystem::remove(target);
+}
+
+TEST(Batch, UsageErrorsWriteNothing)
+{
+    const std::string target = TempPath("never.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"new:2,2"},
+        {"new:2,2", target, "extra"},
+        {"--no-such-option", "new:2,2", target},
+        {"new:0,2", target},
+        {"new:2049,2", target},
+        {"new:2,2,GG0000", target},
+        {"new:2,2,FFF", target},
+        {"new:a,2", target},
+        {"new:-1,2", target},
+        {"new:99999999999,2", target},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = RunBatch(args);
+        EXPECT_EQ(r.Code, batch::ExitUsage) << ::testing::PrintToString(args);
+        EXPECT_NE(r.Err.find("bmpedit-batch: "), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+}
+
+TEST(Batch, FailedLoadAndSavePrintTheEditorsMessage)
+{
+    Outcome r = RunBatch({TempPath("missing.bmp"), TempPath("out.bmp")});
+    EXPECT_EQ(r.Code, batch::ExitFailed);
+    EXPECT_NE(r.Err.find("Невозможно открыть файл"), std::string::npos) << r.Err;
+    r = RunBatch({"new:2,2", TempPath("no-such-dir") + "/out.bmp"});
+    EXPECT_EQ(r.Code, batch::ExitFailed);
+    EXPECT_NE(r.Err.find("Невозможно записать файл"), std::string::npos) << r.Err;
+}
+
+TEST(Batch, HelpListsSourceAndTarget)
+{
+    const Outcome r = RunBatch({"--help"});
+    EXPECT_EQ(r.Code, batch::ExitOk);
+    EXPECT_NE(r.Out.find("new:W,H[,RRGGBB]"), std::string::npos);
+}
+
+TEST(Batch, TheBinaryRuns)
+{
+    const std::string target = TempPath("binary.bmp");
+    const std::string command = std::string(BMPEDIT_BATCH_BINARY) + " new:5,5,00FF00 " + target;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(std::filesystem::file_size(target), 54u + 5u * 16u);
+    std::filesystem::remove(target);
+    const int usage = std::system((std::string(BMPEDIT_BATCH_BINARY) + " 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(usage), batch::ExitUsage);
+}

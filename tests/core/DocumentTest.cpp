@@ -1,0 +1,75 @@
+#include "core/Document.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+TEST(Document, NewImageMatchesTheStartUpState)
+{
+    ImageDocument doc;
+    doc.NewImage(256, 256, 0xFFFFFF);
+    EXPECT_EQ(doc.Width(), 256);
+    EXPECT_EQ(doc.Height(), 256);
+    EXPECT_EQ(doc.RowPad, 0);
+    EXPECT_EQ(doc.ImageSize, 196608);
+    EXPECT_EQ(doc.FileHeader.bfType, 0x4D42);
+    EXPECT_EQ(doc.FileHeader.bfSize, 196662u);
+    EXPECT_EQ(doc.FileHeader.bfOffBits, 54u);
+    EXPECT_EQ(doc.InfoHeader.biSize, 40u);
+    EXPECT_EQ(doc.InfoHeader.biSizeImage, 196608u);
+    EXPECT_EQ(doc.InfoHeader.biXPelsPerMeter, 3780);
+    EXPECT_EQ(doc.InfoHeader.biYPelsPerMeter, 3780);
+    EXPECT_EQ(doc.FileName, "Безымянный");
+    EXPECT_TRUE(doc.Untitled);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(doc.BackColor, 0u) << "NewImage leaves BackColor to its caller";
+    for (int32_t i = 0; i < doc.ImageSize; ++i)
+        ASSERT_EQ(doc.Bits[i], 0xFF) << i;
+}
+
+struct SizeCase {
+    int32_t Width, Height, RowPad, ImageSize;
+};
+
+class CalcImageSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(CalcImageSizeTest, PadsRowsToAMultipleOfFour)
+{
+    const SizeCase c = GetParam();
+    int32_t pad = -1;
+    EXPECT_EQ(ImageDocument::CalcImageSize(c.Width, c.Height, pad), c.ImageSize);
+    EXPECT_EQ(pad, c.RowPad);
+    EXPECT_EQ((3 * c.Width + pad) % 4, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CalcImageSizeTest,
+                         ::testing::Values(SizeCase{1, 3, 1, 12}, SizeCase{2, 1, 2, 8}, SizeCase{3, 2, 3, 24},
+                                           SizeCase{4, 1, 0, 12}, SizeCase{5, 1, 1, 16},
+                                           SizeCase{2048, 2048, 0, 12582912}));
+
+TEST(Document, AllocImageWithALocalPadDescribesTheNewSizeOnly)
+{
+    ImageDocument doc;
+    doc.NewImage(3, 2, 0);
+    const uint8_t* oldBits = doc.Bits.get();
+    int32_t pad = -1;
+    PixelBuffer fresh = doc.AllocImage(5, 7, pad);
+    EXPECT_EQ(pad, 1);
+    EXPECT_EQ(doc.RowPad, 3) << "RowPad changes only when passed itself";
+    EXPECT_EQ(doc.Bits.get(), oldBits);
+    EXPECT_EQ(doc.ImageSize, 7 * 16);
+    EXPECT_EQ(doc.InfoHeader.biWidth, 5);
+    EXPECT_EQ(doc.InfoHeader.biHeight, 7);
+    EXPECT_EQ(doc.FileHeader.bfSize, 54u + 112u);
+    EXPECT_EQ(doc.InfoHeader.biSizeImage, 112u);
+}
+
+TEST(Document, FillStoresBlueGreenRedAndSkipsPadding)
+{
+    ImageDocument doc;
+    doc.Bits = doc.AllocImage(3, 2, doc.RowPad);
+    std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
+    doc.FillImage(0xAB123456);   // red 0x56, green 0x34, blue 0x12; the top byte is ignored
+    const std::vector<uint8_t> expected = {0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0xEE, 0xEE, 0xEE,
+                                           0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(testimg::Bytes(doc), expected);
+}

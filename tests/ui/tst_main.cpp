@@ -1,0 +1,193 @@
+#include "core/Bmp.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestImages.h"
+#include "ui/Forms.h"
+#include "ui/Main.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithTheBlankImage();
+    void menuHasEveryCaptionAndShortcutInOrder();
+    void pictureIsUprightRedGreenBlue();
+    void loadShowsTheFileAndFailedLoadChangesNothing();
+    void loadErrorsShowTheirMessage_data();
+    void loadErrorsShowTheirMessage();
+    void failedSaveKeepsNameAndFlags();
+    void exceptionInACommandIsShownAndDocumentKept();
+};
+
+void MainWindowTest::startsWithTheBlankImage()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
+    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 256, Высота: 256"));
+    QCOMPARE(MainForm->Image->size(), QSize(256, 256));
+    const QImage& picture = MainForm->Image->Picture();
+    QCOMPARE(picture.size(), QSize(256, 256));
+    QCOMPARE(picture.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(picture.pixel(255, 255), qRgb(255, 255, 255));
+    QVERIFY(MainForm->Doc.Untitled);
+    QVERIFY(!MainForm->Doc.Modified);
+    QCOMPARE(MainForm->Doc.BackColor, TColor(0xFFFFFF));
+    QCOMPARE(MainForm->ScrollBox->backgroundRole(), QPalette::Dark);
+    QVERIFY(platform.Messages.empty());
+}
+
+void MainWindowTest::menuHasEveryCaptionAndShortcutInOrder()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QStringList seen;
+    for (QAction* top : MainForm->MainMenu->actions()) {
+        seen << top->text();
+        for (QAction* item : top->menu()->actions())
+            seen << (item->isSeparator() ? QStringLiteral("-") : item->text() + QLatin1Char('|') +
+                                                                      item->shortcut().toString(QKeySequence::PortableText));
+    }
+    const QStringList expected = {
+        "Файл", "Создать...|Ctrl+N", "Открыть...|Ctrl+O", "Сохранить|Ctrl+S", "Сохранить как...|", "-",
+        "Выход|Alt+F4", "Рисунок", "Инвертировать цвета|Ctrl+I", "Очистить...|", "Масштабировать...|Ctrl+M",
+        "Отразить слева на право|", "Отразить сверху вниз|", "Повернуть...|Ctrl+R", "Преобразования",
+        "Яркость/контраст...|Ctrl+B", "Фильтры", "Размытие|", "Пользовательский фильтр...|"};
+    QCOMPARE(seen, expected);
+}
+
+void MainWindowTest::pictureIsUprightRedGreenBlue()
+{
+    ImageDocument doc;
+    doc.Bits = doc.AllocImage(3, 2, doc.RowPad);
+    testimg::SetRgb(doc, 0, 0, 0xFF0000);   // bottom-left red, stored as 0, 0, 255
+    testimg::SetRgb(doc, 1, 0, 0x00FF00);
+    testimg::SetRgb(doc, 2, 0, 0x0000FF);
+    testimg::SetRgb(doc, 0, 1, 0x102030);
+    testimg::SetRgb(doc, 1, 1, 0x405060);
+    testimg::SetRgb(doc, 2, 1, 0x708090);
+    QCOMPARE(doc.Bits[0], uint8_t(0));
+    QCOMPARE(doc.Bits[2], uint8_t(255));
+    const QImage picture = PresentImage(doc);
+    QCOMPARE(picture.size(), QSize(3, 2));
+    QCOMPARE(picture.pixel(0, 1), qRgb(255, 0, 0));
+    QCOMPARE(picture.pixel(1, 1), qRgb(0, 255, 0));
+    QCOMPARE(picture.pixel(2, 1), qRgb(0, 0, 255));
+    QCOMPARE(picture.pixel(0, 0), qRgb(0x10, 0x20, 0x30));
+    QCOMPARE(picture.pixel(2, 0), qRgb(0x70, 0x80, 0x90));
+}
+
+void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("длинное имя файла.bmp"));
+    ImageDocument source = testimg::LetterF();
+    QCOMPARE(SaveDocument(source, path.toStdString()), BmpError::None);
+
+    MainForm->Doc.Modified = true;
+    MainForm->LoadFile(path);
+    QVERIFY(platform.Messages.empty());
+    QCOMPARE(MainForm->windowTitle(), path + QStringLiteral(" - Редактор изображений"));
+    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QCOMPARE(MainForm->Image->size(), QSize(6, 5));
+    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(MainForm->Image->Picture().pixel(5, 0), qRgb(0, 0, 255));
+    QVERIFY(!MainForm->Doc.Modified);
+    QVERIFY(!MainForm->Doc.Untitled);
+    QCOMPARE(MainForm->Doc.BackColor, TColor(0xFFFFFF));
+
+    MainForm->Doc.Modified = true;
+    MainForm->LoadFile(dir.filePath(QStringLiteral("missing.bmp")));
+    QCOMPARE(platform.Messages.size(), size_t(1));
+    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Невозможно открыть файл"));
+    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.Messages[0].Flags, 0x10);
+    QCOMPARE(MainForm->windowTitle(), path + QStringLiteral(" - Редактор изображений"));
+    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QCOMPARE(MainForm->Image->size(), QSize(6, 5));
+    QVERIFY(MainForm->Doc.Modified);
+}
+
+void MainWindowTest::loadErrorsShowTheirMessage_data()
+{
+    QTest::addColumn<int>("bitCount");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("8 bits") << 8 << 2 << QStringLiteral("Данный формат не поддерживается");
+    QTest::newRow("2049 wide") << 24 << 2049 << QStringLiteral("Размеры изображения не должны превышать 2048 x 2048");
+    QTest::newRow("0 wide") << 24 << 0 << QStringLiteral("Неверный формат файла");
+}
+
+void MainWindowTest::loadErrorsShowTheirMessage()
+{
+    QFETCH(int, bitCount);
+    QFETCH(int, width);
+    QFETCH(QString, message);
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    testimg::BmpFields fields;
+    fields.BitCount = static_cast<uint16_t>(bitCount);
+    fields.Width = width;
+    const std::vector<uint8_t> bytes = testimg::MakeBmp(fields, testimg::PatternPixels(2, 2));
+    QFile file(dir.filePath(QStringLiteral("bad.bmp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    MainForm->LoadFile(file.fileName());
+    QCOMPARE(platform.Messages.size(), size_t(1));
+    QCOMPARE(platform.Messages[0].Text, message);
+    QCOMPARE(platform.Messages[0].Flags, 0x10);
+    QCOMPARE(MainForm->Doc.FileName, std::string("Безымянный"));
+}
+
+void MainWindowTest::failedSaveKeepsNameAndFlags()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    MainForm->Doc.Modified = true;
+    MainForm->SaveFile(dir.filePath(QStringLiteral("no/such/folder/a.bmp")));
+    QCOMPARE(platform.Messages.size(), size_t(1));
+    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Невозможно записать файл"));
+    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.Messages[0].Flags, 0x10);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
+    QVERIFY(MainForm->Doc.Modified);
+    QVERIFY(MainForm->Doc.Untitled);
+
+    const QString good = dir.filePath(QStringLiteral("a.bmp"));
+    MainForm->SaveFile(good);
+    QCOMPARE(platform.Messages.size(), size_t(1));
+    QCOMPARE(MainForm->windowTitle(), good + QStringLiteral(" - Редактор изображений"));
+    QVERIFY(!MainForm->Doc.Modified);
+    QVERIFY(!MainForm->Doc.Untitled);
+    QCOMPARE(QFileInfo(good).size(), qint64(196662));
+}
+
+void MainWindowTest::exceptionInACommandIsShownAndDocumentKept()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
+    MainForm->RunCommand([] { throw std::bad_alloc(); });
+    MainForm->RunCommand([] { throw std::runtime_error("сбой"); });
+    QCOMPARE(platform.Messages.size(), size_t(2));
+    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Недостаточно памяти для изображения"));
+    QCOMPARE(platform.Messages[1].Text, QStringLiteral("сбой"));
+    QCOMPARE(platform.Messages[1].Flags, 0x10);
+    QCOMPARE(MainForm->Doc.Width(), 256);
+    QCOMPARE(MainForm->Doc.ImageSize, 196608);
+    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main.moc"

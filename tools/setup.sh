@@ -1,0 +1,27 @@
+# Shared set-up of ./run and ./test: installs the Debian packages that are
+# missing, then configures and builds into build/. Sourced, not run.
+
+need_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        local sudo_=""
+        [ "$(id -u)" = 0 ] || sudo_=sudo
+        echo "Installing: ${missing[*]}"
+        $sudo_ apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+}
+
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libbenchmark-dev)
+
+build_tree() {
+    # build_tree DIR [CMAKE ARGS...]
+    local dir=$1; shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    fi
+    cmake --build "$dir" -j "$(nproc)"
+}
