@@ -5,13 +5,30 @@
 void CreateForms()
 {
     MainForm = new TMainForm;
-    // Dialogs, in this order: brightness and contrast, filter kernel, new
-    // image, rotation, scaling.
+    // The dialogs, in this order.
+    // Brightness and contrast.
+
+    // Filter kernel.
+
+    // New image.
+
+    // Rotation.
+
+    // Scaling.
 
 }
 
 void DestroyForms()
 {
+    // Scaling.
+
+    // Rotation.
+
+    // New image.
+
+    // Filter kernel.
+
+    // Brightness and contrast.
 
     delete MainForm;
     MainForm = nullptr;
