@@ -19,6 +19,7 @@ private slots:
     void menuHasEveryCaptionAndShortcutInOrder();
     void pictureIsUprightRedGreenBlue();
     void loadShowsTheFileAndFailedLoadChangesNothing();
+    void loadsAFileWrittenByQt();
     void loadErrorsShowTheirMessage_data();
     void loadErrorsShowTheirMessage();
     void failedSaveKeepsNameAndFlags();
@@ -114,6 +115,34 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
     QCOMPARE(MainForm->Image->size(), QSize(6, 5));
     QVERIFY(MainForm->Doc.Modified);
+}
+
+// Qt writes its own header layout; the picture must come back pixel for
+// pixel, and a save must write the standard 54-byte header.
+void MainWindowTest::loadsAFileWrittenByQt()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    QImage written(5, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            written.setPixel(x, y, qRgb(40 * x, 80 * y, 7 * x + y));
+    const QString path = dir.filePath(QStringLiteral("qt.bmp"));
+    QVERIFY(written.save(path, "BMP"));
+    MainForm->LoadFile(path);
+    QVERIFY(platform.Messages.empty());
+    QCOMPARE(MainForm->Image->Picture().convertToFormat(QImage::Format_RGB32), written);
+
+    const QString again = dir.filePath(QStringLiteral("again.bmp"));
+    MainForm->SaveFile(again);
+    QFile file(again);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), 54 + 3 * 16);
+    QCOMPARE(bytes[10], char(54));
+    QCOMPARE(bytes[14], char(40));
+    QCOMPARE(QImage(again).convertToFormat(QImage::Format_RGB32), written);
 }
 
 void MainWindowTest::loadErrorsShowTheirMessage_data()
