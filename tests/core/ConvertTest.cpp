@@ -6,10 +6,12 @@
 #include <cmath>
 #include <optional>
 
+namespace {
 struct IntCase {
     const char* Text;
     std::optional<int32_t> Expected;
 };
+}  // namespace
 
 class StrToIntTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -38,11 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"-2147483649", std::nullopt}, IntCase{"\t5", std::nullopt},
                       IntCase{"007", 7}, IntCase{"05", 5}, IntCase{" +5", 5}, IntCase{"+ 5", std::nullopt}));
 
+namespace {
 struct FloatCase {
     const char* Text;
     const char* Separators;
     std::optional<long double> Expected;
 };
+}  // namespace
 
 class StrToFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
@@ -90,11 +94,13 @@ TEST(StrToFloat, RoundsOnceToExtendedPrecision)
     EXPECT_NE(value, static_cast<long double>(0.1));
 }
 
+namespace {
 struct SizeCase {
     const char* Width;
     const char* Height;
     SizeCheck Expected;
 };
+}  // namespace
 
 class CheckSizeTextTest : public ::testing::TestWithParam<SizeCase> {};
 

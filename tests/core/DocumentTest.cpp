@@ -26,9 +26,11 @@ TEST(Document, NewImageMatchesTheStartUpState)
         ASSERT_EQ(doc.Bits[i], 0xFF) << i;
 }
 
+namespace {
 struct SizeCase {
     int32_t Width, Height, RowPad, ImageSize;
 };
+}  // namespace
 
 class CalcImageSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
