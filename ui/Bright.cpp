@@ -22,11 +22,19 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     Buttons = new QButtonGroup(this);
     Buttons->setExclusive(true);
     auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 2, 2, 2);
+    column->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto* item = new QRadioButton(items[i], this);
         Buttons->addButton(item, i);
         column->addWidget(item);
     }
+    // One tab stop, at the chosen item; the arrow keys move the choice.
+    connect(Buttons, &QButtonGroup::buttonToggled, this, [](QAbstractButton* item, bool checked) {
+        item->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    for (QAbstractButton* item : Buttons->buttons())
+        item->setFocusPolicy(Qt::ClickFocus);
 }
 
 int TRadioGroup::ItemIndex() const
@@ -102,6 +110,10 @@ QPolygon PenLine(int x1, int y1, int x2, int y2)
 TBrightDlg::TBrightDlg(QWidget* parent) : TForm(parent)
 {
     setWindowTitle(QStringLiteral("Яркость/контраст"));
+    // The design's places suit a small dialog font.
+    QFont small = font();
+    small.setPixelSize(Scaled(10));
+    setFont(small);
     SetDesignClientSize(384, 314, 96);
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));

@@ -24,7 +24,8 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
-// A framed group of radio buttons of which exactly one is chosen.
+// A framed group of radio buttons of which exactly one is chosen. The group
+// is one stop of the tab order, at the chosen item.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:

@@ -141,7 +141,7 @@ void BrightDialogTest::layoutAndInitialState()
     for (const ChannelParams& set : dlg.Params)
         QVERIFY(SameSet(set, ChannelParams{1.0f, 0, 0, 0}));
 
-    // Tab order: OK, Cancel, the channel items, the bars, the boxes.
+    // Tab order: OK, Cancel, the chosen channel item, the bars, the boxes.
     QList<QWidget*> chain;
     QWidget* w = dlg.OKBtn;
     do {
@@ -149,11 +149,12 @@ void BrightDialogTest::layoutAndInitialState()
             chain << w;
         w = w->nextInFocusChain();
     } while (w != dlg.OKBtn && chain.size() < 20);
-    QList<QWidget*> expected = {dlg.OKBtn, dlg.CancelBtn};
-    for (QAbstractButton* item : dlg.Channels->Buttons->buttons())
-        expected << item;
-    expected << dlg.BrightTrack << dlg.ContTrack << dlg.BrightEdit << dlg.ContEdit;
+    QList<QWidget*> expected = {dlg.OKBtn, dlg.CancelBtn, dlg.Channels->Buttons->button(3), dlg.BrightTrack,
+                                dlg.ContTrack, dlg.BrightEdit, dlg.ContEdit};
     QCOMPARE(chain, expected);
+    Choose(dlg, 1);
+    QCOMPARE(dlg.Channels->Buttons->button(1)->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(dlg.Channels->Buttons->button(3)->focusPolicy(), Qt::ClickFocus);
 }
 
 void BrightDialogTest::brightnessForAllChannelsDrawsBlack()
