@@ -1,6 +1,7 @@
 // The operations of bmpedit-batch. Each entry checks its value when the
 // arguments are read and returns the step that runs the operation.
 #include "batch/Batch.h"
+#include "batch/ToneOptions.h"
 
 namespace batch {
 
@@ -12,6 +13,10 @@ const std::vector<Option>& Options()
         // Rotation.
 
         // Tone curve.
+        {"--tone", "CHANNEL,BRIGHTNESS,CONTRAST",
+         "brightness and contrast of one channel (r, g,\n"
+         "                            b) or of all, each from -100 to 100",
+         MakeToneStep},
 
         // Blur and convolution filter.
 

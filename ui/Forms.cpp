@@ -1,5 +1,6 @@
 #include "ui/Forms.h"
 
+#include "ui/Bright.h"
 #include "ui/Main.h"
 
 void CreateForms()
@@ -7,6 +8,7 @@ void CreateForms()
     MainForm = new TMainForm;
     // The dialogs, in this order.
     // Brightness and contrast.
+    BrightDlg = new TBrightDlg(MainForm);
 
     // Filter kernel.
 
@@ -29,6 +31,8 @@ void DestroyForms()
     // Filter kernel.
 
     // Brightness and contrast.
+    delete BrightDlg;
+    BrightDlg = nullptr;
 
     delete MainForm;
     MainForm = nullptr;

@@ -129,6 +129,7 @@ TMainForm::TMainForm()
     // Rotation.
 
     // Tone curve.
+    Bind(N16, &TMainForm::N16Click);
 
     // Blur and convolution filter.
 

@@ -102,6 +102,7 @@ public:
     // Rotation.
 
     // Tone curve.
+    void N16Click(QObject* Sender);   // "Яркость/контраст..."
 
     // Blur and convolution filter.
 

@@ -1,0 +1,98 @@
+#include "batch/Batch.h"
+#include "core/Bmp.h"
+#include "ops/Tone.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("bmpedit-tone-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+int RunBatch(const std::vector<std::string>& args, std::string* err = nullptr)
+{
+    std::ostringstream out, errors;
+    const int code = batch::Run(args, out, errors);
+    if (err)
+        *err = errors.str();
+    return code;
+}
+
+}  // namespace
+
+TEST(BatchTone, NamedChannelTakesTheDialogsSettingsOthersKeepTheIdentity)
+{
+    const ImageDocument source = testimg::RandomDocument(7, 3, 42);
+    const std::string input = TempPath("in.bmp"), output = TempPath("out.bmp");
+    ASSERT_EQ(SaveDocument(source, input), BmpError::None);
+    const ChannelParams identity = ChannelSettings(0, 0);
+    const struct {
+        const char* Value;
+        ChannelParams Expected[3];
+    } cases[] = {
+        {"r,50,0", {ChannelSettings(50, 0), identity, identity}},
+        {"g,-3,20", {identity, ChannelSettings(-3, 20), identity}},
+        {"b,+10,100", {identity, identity, ChannelSettings(10, 100)}},
+        {"all,20,30", {ChannelSettings(20, 30), ChannelSettings(20, 30), ChannelSettings(20, 30)}},
+        {"all,-100,-100", {ChannelSettings(-100, -100), ChannelSettings(-100, -100), ChannelSettings(-100, -100)}},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        ASSERT_EQ(RunBatch({"--tone", c.Value, input, output}, &err), batch::ExitOk) << c.Value << ": " << err;
+        ImageDocument written;
+        ASSERT_EQ(LoadDocument(written, output), BmpError::None);
+        ImageDocument expected = testimg::Copy(source);
+        ApplyBrightContrast(expected, c.Expected);
+        // Colour bytes as the editor makes them; padding is not image data
+        // and the writer need not keep it.
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 7; ++x)
+                ASSERT_EQ(testimg::Rgb(written, x, y), testimg::Rgb(expected, x, y)) << c.Value;
+    }
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
+}
+
+TEST(BatchTone, RedBrightnessActsOnTheRedByte)
+{
+    const std::string output = TempPath("red.bmp");
+    ASSERT_EQ(RunBatch({"--tone", "r,50,0", "new:1,1,1E140A", output}), batch::ExitOk);
+    ImageDocument doc;
+    ASSERT_EQ(LoadDocument(doc, output), BmpError::None);
+    EXPECT_EQ(doc.Bits[0], 10);
+    EXPECT_EQ(doc.Bits[1], 20);
+    EXPECT_EQ(doc.Bits[2], 158);
+    std::filesystem::remove(output);
+}
+
+TEST(BatchTone, BadValuesWriteNothing)
+{
+    const std::string output = TempPath("never.bmp");
+    for (const char* value : {"", "r", "r,0", "r,0,0,0", "x,0,0", "R,0,0", "rgb,0,0", "r,101,0", "r,0,-101",
+                              "r,a,0", "r,,0", "r,0,", "r,1.5,0", "r, 5,0", "r,-,0", "r,0x10,0",
+                              "r,1000000000000,0"}) {
+        std::string err;
+        EXPECT_EQ(RunBatch({"--tone", value, "new:2,2", output}, &err), batch::ExitUsage) << value;
+        EXPECT_NE(err.find("--tone"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(output)) << value;
+    }
+    EXPECT_EQ(RunBatch({"new:2,2", output, "--tone"}), batch::ExitUsage);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(BatchTone, EndsOfTheRangeAreAccepted)
+{
+    const std::string output = TempPath("ends.bmp");
+    for (const char* value : {"all,-100,100", "b,100,-100", "g,-0,+0", "r,0100,0"}) {
+        EXPECT_EQ(RunBatch({"--tone", value, "new:2,2", output}), batch::ExitOk) << value;
+        std::filesystem::remove(output);
+    }
+}

@@ -1,0 +1,542 @@
+#include "support/ScriptedPlatform.h"
+#include "support/TestImages.h"
+#include "ui/Bright.h"
+#include "ui/Forms.h"
+#include "ui/Main.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+bool SameSet(const ChannelParams& a, const ChannelParams& b)
+{
+    return a.Gain == b.Gain && a.Offset == b.Offset && a.Brightness == b.Brightness && a.Contrast == b.Contrast;
+}
+
+// The user chooses an item of the channel selector.
+void Choose(TBrightDlg& dlg, int item)
+{
+    dlg.Channels->Buttons->button(item)->click();
+}
+
+// The user replaces the whole text of an edit box in one edit, as a paste
+// over the selection does.
+void Paste(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    edit->insert(text);
+}
+
+// The user selects the whole text and types text key by key.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+QImage Picture(TBrightDlg& dlg)
+{
+    return dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Does a pixel at step `step` of `steps` from (x1, y1) to (x2, y2), one
+// pixel either way across the line, have the colour?
+bool LineNear(const QImage& image, int x1, int y1, int x2, int y2, int step, int steps, QRgb colour)
+{
+    const double x = x1 + double(x2 - x1) * step / steps;
+    const double y = y1 + double(y2 - y1) * step / steps;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.pixel(int(std::lround(x)) + dx, int(std::lround(y)) + dy) == colour)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+class BrightDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutAndInitialState();
+    void brightnessForAllChannelsDrawsBlack();
+    void editBoxes_data();
+    void editBoxes();
+    void controlsReportOnlyRealChanges();
+    void choosingAChannelShowsItsSet();
+    void choosingAllAgainDropsSingleChannelSettings();
+    void graphLines_data();
+    void graphLines();
+    void lineColourFollowsTheChannel();
+
+    void okAppliesTheChannelsToTheImage();
+    void okAtOnceIsTheIdentityYetModifies();
+    void cancelAndEscapeLeaveTheImage();
+    void reopeningResetsToTheIdentity();
+    void separateChannelsKeepBlueIdentity();
+
+private:
+    ScriptedPlatform* platform_ = nullptr;
+    FormsFixture* forms_ = nullptr;
+};
+
+void BrightDialogTest::init()
+{
+    platform_ = new ScriptedPlatform;
+    forms_ = new FormsFixture;
+}
+
+void BrightDialogTest::cleanup()
+{
+    QVERIFY2(platform_->Unexpected.isEmpty(), qPrintable(platform_->Unexpected.join(", ")));
+    delete forms_;
+    delete platform_;
+}
+
+void BrightDialogTest::layoutAndInitialState()
+{
+    TBrightDlg& dlg = *BrightDlg;
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Яркость/контраст"));
+    QCOMPARE(dlg.size(), QSize(dlg.Scaled(384), dlg.Scaled(314)));
+    QCOMPARE(dlg.Shape->geometry(), QRect(dlg.Scaled(24), dlg.Scaled(32), 128, 128));
+    QVERIFY(dlg.Shape->isHidden());
+    QCOMPARE(dlg.Label1->text(), QStringLiteral("Функция преобразования:"));
+    QCOMPARE(dlg.Label2->text(), QStringLiteral("Яркость:"));
+    QCOMPARE(dlg.Label3->text(), QStringLiteral("Контраст:"));
+    QCOMPARE(dlg.Channels->title(), QStringLiteral("Каналы"));
+    QStringList items;
+    for (QAbstractButton* item : dlg.Channels->Buttons->buttons())
+        items << item->text();
+    QCOMPARE(items, QStringList({"R (красный)", "G (зелёный)", "B (синий)", "RGB (все)"}));
+    QCOMPARE(dlg.Channels->ItemIndex(), 3);
+    for (QSlider* bar : {dlg.BrightTrack, dlg.ContTrack}) {
+        QCOMPARE(bar->minimum(), -100);
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->pageStep(), 20);
+        QCOMPARE(bar->tickInterval(), 10);
+        QCOMPARE(bar->tickPosition(), QSlider::TicksBothSides);
+    }
+    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("0"));
+    QCOMPARE(dlg.ContEdit->text(), QStringLiteral("0"));
+    QVERIFY(dlg.OKBtn->isDefault());
+    QCOMPARE(dlg.CancelBtn->text(), QStringLiteral("Отмена"));
+
+    // Zero until the first showing; then the identity everywhere.
+    QCOMPARE(dlg.Channel, 0);
+    QVERIFY(SameSet(dlg.Params[3], ChannelParams{0.0f, 0, 0, 0}));
+    dlg.FormShow();
+    QCOMPARE(dlg.Channel, 3);
+    for (const ChannelParams& set : dlg.Params)
+        QVERIFY(SameSet(set, ChannelParams{1.0f, 0, 0, 0}));
+
+    // Tab order: OK, Cancel, the chosen channel item, the bars, the boxes.
+    QList<QWidget*> chain;
+    QWidget* w = dlg.OKBtn;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != dlg.OKBtn && chain.size() < 20);
+    QList<QWidget*> expected = {dlg.OKBtn, dlg.CancelBtn, dlg.Channels->Buttons->button(3), dlg.BrightTrack,
+                                dlg.ContTrack, dlg.BrightEdit, dlg.ContEdit};
+    QCOMPARE(chain, expected);
+    Choose(dlg, 1);
+    QCOMPARE(dlg.Channels->Buttons->button(1)->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(dlg.Channels->Buttons->button(3)->focusPolicy(), Qt::ClickFocus);
+}
+
+void BrightDialogTest::brightnessForAllChannelsDrawsBlack()
+{
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+    dlg.BrightTrack->setValue(50);
+    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("50"));
+    for (const ChannelParams& set : dlg.Params)
+        QVERIFY(SameSet(set, ChannelParams{1.0f, 128, 50, 0}));
+    const QImage image = Picture(dlg);
+    QCOMPARE(image.pixel(24, 96), qRgb(0, 0, 0));
+    QVERIFY(LineNear(image, 24, 96, 88, 32, 32, 64, qRgb(0, 0, 0)));
+    QCOMPARE(image.pixel(100, 100), qRgb(255, 255, 255));
+}
+
+void BrightDialogTest::editBoxes_data()
+{
+    QTest::addColumn<bool>("contrast");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("typed");   // key by key, or in one edit
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("150 typed, bar at 30: out of range is 0") << false << 30 << true << "150" << 0 << "0";
+    QTest::newRow("150 pasted, bar at 30") << false << 30 << false << "150" << 0 << "0";
+    QTest::newRow("abc typed, bar at 0: the box keeps it") << false << 0 << true << "abc" << 0 << "abc";
+    QTest::newRow("+5 pasted, bar at 30") << false << 30 << false << "+5" << 5 << "5";
+    QTest::newRow("+5 typed, bar at 30") << false << 30 << true << "+5" << 5 << "5";
+    QTest::newRow("05 pasted, bar at 30") << false << 30 << false << "05" << 5 << "5";
+    QTest::newRow("-40 typed, bar at 0: the lone sign stays") << false << 0 << true << "-40" << -40 << "-40";
+    QTest::newRow("-4 typed, bar at 30: the lone sign resets") << false << 30 << true << "-4" << 4 << "4";
+    QTest::newRow("empty, bar at 30") << false << 30 << false << "" << 0 << "0";
+    QTest::newRow("100 pasted") << false << 0 << false << "100" << 100 << "100";
+    QTest::newRow("-101 pasted, bar at 0") << false << 0 << false << "-101" << 0 << "-101";
+    QTest::newRow("beyond 32 bits, bar at 10") << false << 10 << false << "99999999999" << 0 << "0";
+    QTest::newRow("contrast 150 typed, bar at 30") << true << 30 << true << "150" << 0 << "0";
+    QTest::newRow("contrast +50 pasted") << true << 0 << false << "+50" << 50 << "50";
+    QTest::newRow("contrast xyz typed, bar at 0") << true << 0 << true << "xyz" << 0 << "xyz";
+}
+
+void BrightDialogTest::editBoxes()
+{
+    QFETCH(bool, contrast);
+    QFETCH(int, start);
+    QFETCH(bool, typed);
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(QString, shown);
+
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+    QSlider* bar = contrast ? dlg.ContTrack : dlg.BrightTrack;
+    QLineEdit* edit = contrast ? dlg.ContEdit : dlg.BrightEdit;
+    bar->setValue(start);
+    QCOMPARE(edit->text(), QString::number(start));
+    if (typed)
+        Type(edit, text);
+    else
+        Paste(edit, text);
+    QCOMPARE(bar->value(), position);
+    QCOMPARE(edit->text(), shown);
+    const ChannelParams expected =
+        contrast ? ChannelSettings(0, position) : ChannelSettings(position, 0);
+    for (const ChannelParams& set : dlg.Params)
+        QVERIFY(SameSet(set, expected));
+}
+
+void BrightDialogTest::controlsReportOnlyRealChanges()
+{
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+
+    // A bar set to its own position reports nothing...
+    dlg.BrightTrack->setValue(20);
+    dlg.Params[3].Brightness = 77;
+    dlg.BrightTrack->setValue(20);
+    QCOMPARE(dlg.Params[3].Brightness, 77);
+    // ...and a position from code is limited first.
+    dlg.BrightTrack->setValue(150);
+    QCOMPARE(dlg.BrightTrack->value(), 100);
+    QCOMPARE(dlg.Params[3].Brightness, 100);
+    QCOMPARE(dlg.Params[3].Offset, 256);
+    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("100"));
+
+    // A box given its own text reports nothing: the bar, moved behind the
+    // box's back, stays.
+    dlg.BrightTrack->setValue(0);
+    Paste(dlg.BrightEdit, QStringLiteral("abc"));
+    {
+        const QSignalBlocker quiet(dlg.BrightTrack);
+        dlg.BrightTrack->setValue(40);
+    }
+    dlg.BrightEdit->setText(QStringLiteral("abc"));
+    QCOMPARE(dlg.BrightTrack->value(), 40);
+    dlg.BrightEdit->setText(QStringLiteral("abd"));
+    QCOMPARE(dlg.BrightTrack->value(), 0);
+
+    // Choosing the item already chosen reports nothing.
+    Choose(dlg, 0);
+    dlg.Params[0].Brightness = 33;
+    Choose(dlg, 0);
+    QCOMPARE(dlg.BrightTrack->value(), 0);
+    Choose(dlg, 1);
+    Choose(dlg, 0);
+    QCOMPARE(dlg.BrightTrack->value(), 33);
+}
+
+void BrightDialogTest::choosingAChannelShowsItsSet()
+{
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+    dlg.BrightTrack->setValue(50);
+    Choose(dlg, 0);
+    QCOMPARE(dlg.Channel, 0);
+    QCOMPARE(dlg.BrightTrack->value(), 50);
+    QCOMPARE(dlg.ContTrack->value(), 0);
+    QImage image = Picture(dlg);
+    QCOMPARE(image.pixel(24, 96), qRgb(255, 0, 0));
+    QVERIFY(LineNear(image, 24, 96, 88, 32, 32, 64, qRgb(255, 0, 0)));
+
+    // Red alone: the other sets and the all-channels set stay.
+    dlg.ContTrack->setValue(-50);
+    QVERIFY(SameSet(dlg.Params[0], ChannelSettings(50, -50)));
+    QVERIFY(SameSet(dlg.Params[1], ChannelSettings(50, 0)));
+    QVERIFY(SameSet(dlg.Params[3], ChannelSettings(50, 0)));
+    QCOMPARE(dlg.ContEdit->text(), QStringLiteral("-50"));
+
+    // Another channel brings its own positions.
+    dlg.Params[2] = ChannelSettings(-30, 70);
+    Choose(dlg, 2);
+    QCOMPARE(dlg.BrightTrack->value(), -30);
+    QCOMPARE(dlg.ContTrack->value(), 70);
+    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("-30"));
+    QCOMPARE(dlg.ContEdit->text(), QStringLiteral("70"));
+    QVERIFY(SameSet(dlg.Params[0], ChannelSettings(50, -50)));
+}
+
+void BrightDialogTest::choosingAllAgainDropsSingleChannelSettings()
+{
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+    Choose(dlg, 0);
+    dlg.BrightTrack->setValue(50);
+    Choose(dlg, 1);
+    dlg.ContTrack->setValue(50);
+    QVERIFY(SameSet(dlg.Params[0], ChannelSettings(50, 0)));
+    QVERIFY(SameSet(dlg.Params[1], ChannelSettings(0, 50)));
+    Choose(dlg, 3);
+    QCOMPARE(dlg.Channel, 3);
+    QCOMPARE(dlg.BrightTrack->value(), 0);
+    QCOMPARE(dlg.ContTrack->value(), 0);
+    for (const ChannelParams& set : dlg.Params)
+        QVERIFY(SameSet(set, ChannelSettings(0, 0)));
+}
+
+void BrightDialogTest::graphLines_data()
+{
+    QTest::addColumn<int>("brightness");
+    QTest::addColumn<int>("contrast");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("0, 0") << 0 << 0 << true << QPoint(24, 160) << QPoint(152, 32);
+    QTest::newRow("50, 0") << 50 << 0 << true << QPoint(24, 96) << QPoint(88, 32);
+    QTest::newRow("-50, 0") << -50 << 0 << true << QPoint(88, 160) << QPoint(152, 96);
+    QTest::newRow("-3, 0") << -3 << 0 << true << QPoint(28, 160) << QPoint(152, 36);
+    QTest::newRow("0, 50") << 0 << 50 << true << QPoint(61, 160) << QPoint(114, 32);
+    QTest::newRow("0, -50") << 0 << -50 << true << QPoint(24, 122) << QPoint(152, 69);
+    QTest::newRow("20, 30") << 20 << 30 << true << QPoint(33, 160) << QPoint(112, 32);
+    QTest::newRow("0, 100") << 0 << 100 << true << QPoint(87, 160) << QPoint(88, 32);
+    QTest::newRow("0, -100") << 0 << -100 << true << QPoint(24, 96) << QPoint(152, 96);
+    QTest::newRow("60, -100: above the frame") << 60 << -100 << false << QPoint() << QPoint();
+    QTest::newRow("-70, -100: below the frame") << -70 << -100 << false << QPoint() << QPoint();
+}
+
+void BrightDialogTest::graphLines()
+{
+    QFETCH(int, brightness);
+    QFETCH(int, contrast);
+    QFETCH(bool, visible);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+    // A line from an earlier setting must not survive the redraw.
+    dlg.BrightTrack->setValue(-20);
+    Choose(dlg, 0);   // red, to tell the line from the black frame
+    (void)Picture(dlg);
+    dlg.BrightTrack->setValue(brightness);
+    dlg.ContTrack->setValue(contrast);
+    const QImage image = Picture(dlg);
+    const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+
+    // The frame: columns 24 and 152, rows 32 and 160 black where no line
+    // crosses; white outside the line inside.
+    for (int i = 33; i < 160; i += 9) {
+        if (QPoint(24, i) != from)
+            QCOMPARE(image.pixel(24, i), black);
+        QCOMPARE(image.pixel(152, i), black);
+        QCOMPARE(image.pixel(i - 8, 32), black);
+        if (QPoint(i - 8, 160) != from)
+            QCOMPARE(image.pixel(i - 8, 160), black);
+    }
+    QCOMPARE(image.pixel(152, 160), black);
+
+    int redPixels = 0;
+    for (int y = 32; y <= 160; ++y)
+        for (int x = 24; x <= 152; ++x) {
+            const QRgb p = image.pixel(x, y);
+            redPixels += p == red;
+            if (x > 24 && x < 152 && y > 32 && y < 160 && p != red)
+                QCOMPARE(p, white);
+        }
+    if (!visible) {
+        QCOMPARE(redPixels, 0);
+        return;
+    }
+    // The pen starts on its first point and stops short of the last one,
+    // which here always lies on the frame.
+    QCOMPARE(image.pixel(from), red);
+    QCOMPARE(image.pixel(to), black);
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    QVERIFY(LineNear(image, from.x(), from.y(), to.x(), to.y(), steps - 1, steps, red));
+    QVERIFY(LineNear(image, from.x(), from.y(), to.x(), to.y(), steps / 2, steps, red));
+    QVERIFY(redPixels >= steps - 1);
+    QVERIFY(redPixels <= steps + 1);
+}
+
+void BrightDialogTest::lineColourFollowsTheChannel()
+{
+    TBrightDlg& dlg = *BrightDlg;
+    dlg.FormShow();
+    dlg.ContTrack->setValue(-100);   // the flat line through row 96
+    const QRgb colours[4] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(0, 0, 0)};
+    for (int channel : {0, 1, 2, 3}) {
+        Choose(dlg, channel);
+        const QImage image = Picture(dlg);
+        QCOMPARE(image.pixel(24, 96), colours[channel]);
+        QCOMPARE(image.pixel(90, 96), colours[channel]);
+        QCOMPARE(image.pixel(90, 95), qRgb(255, 255, 255));
+    }
+}
+
+void BrightDialogTest::okAppliesTheChannelsToTheImage()
+{
+    ImageDocument& doc = MainForm->Doc;
+    doc.Bits = doc.AllocImage(1, 1, doc.RowPad);
+    doc.Bits[0] = 10;
+    doc.Bits[1] = 20;
+    doc.Bits[2] = 30;
+    doc.Bits[3] = 0x5A;
+    MainForm->ShowImage();
+    platform_->Forms.push_back([](TForm& form) {
+        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+        Choose(dlg, 0);
+        Paste(dlg.BrightEdit, QStringLiteral("50"));
+        // Once red is edited alone, the all-channels set does not count.
+        dlg.Params[3] = ChannelSettings(-100, 0);
+        dlg.OKBtn->click();
+        return mrNone;
+    });
+    MainForm->N16->trigger();
+    QCOMPARE(platform_->ShownForms.size(), size_t(1));
+    QCOMPARE(platform_->ShownForms[0], static_cast<TForm*>(BrightDlg));
+    QCOMPARE(doc.Bits[0], uint8_t(10));
+    QCOMPARE(doc.Bits[1], uint8_t(20));
+    QCOMPARE(doc.Bits[2], uint8_t(158));
+    QCOMPARE(doc.Bits[3], uint8_t(0x5A));
+    QVERIFY(doc.Modified);
+    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(158, 20, 10));
+    QVERIFY(platform_->Messages.empty());
+}
+
+void BrightDialogTest::okAtOnceIsTheIdentityYetModifies()
+{
+    MainForm->Doc = testimg::RandomDocument(5, 3, 11);
+    MainForm->ShowImage();
+    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
+    // A previous showing left other settings behind.
+    BrightDlg->FormShow();
+    BrightDlg->BrightTrack->setValue(70);
+    Choose(*BrightDlg, 1);
+    BrightDlg->ContTrack->setValue(-40);
+    platform_->Forms.push_back([](TForm&) { return mrOk; });
+    MainForm->N16->trigger();
+    QCOMPARE(testimg::Bytes(MainForm->Doc), before);
+    QVERIFY(MainForm->Doc.Modified);
+}
+
+void BrightDialogTest::cancelAndEscapeLeaveTheImage()
+{
+    MainForm->Doc = testimg::RandomDocument(6, 4, 5);
+    MainForm->ShowImage();
+    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
+    const QImage picture = MainForm->Image->Picture();
+    platform_->Forms.push_back([](TForm& form) {
+        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+        dlg.BrightTrack->setValue(80);
+        dlg.CancelBtn->click();
+        return mrNone;
+    });
+    platform_->Forms.push_back([](TForm& form) {
+        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+        dlg.ContTrack->setValue(80);
+        dlg.reject();   // Esc or the close box
+        return mrNone;
+    });
+    MainForm->N16->trigger();
+    MainForm->N16->trigger();
+    QCOMPARE(platform_->ShownForms.size(), size_t(2));
+    QCOMPARE(BrightDlg->ModalResult(), mrCancel);
+    QCOMPARE(testimg::Bytes(MainForm->Doc), before);
+    QVERIFY(!MainForm->Doc.Modified);
+    QCOMPARE(MainForm->Image->Picture(), picture);
+}
+
+void BrightDialogTest::reopeningResetsToTheIdentity()
+{
+    platform_->Forms.push_back([](TForm& form) {
+        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+        Choose(dlg, 2);
+        dlg.BrightTrack->setValue(-60);
+        Type(dlg.ContEdit, QStringLiteral("abc"));
+        dlg.ContTrack->setValue(35);
+        return mrCancel;
+    });
+    QString shownBright, shownCont;
+    int item = -1, channel = -1, brightPosition = -1, contPosition = -1;
+    bool identity = false;
+    platform_->Forms.push_back([&](TForm& form) {
+        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+        channel = dlg.Channel;
+        identity = true;
+        for (const ChannelParams& set : dlg.Params)
+            identity = identity && SameSet(set, ChannelParams{1.0f, 0, 0, 0});
+        brightPosition = dlg.BrightTrack->value();
+        contPosition = dlg.ContTrack->value();
+        shownBright = dlg.BrightEdit->text();
+        shownCont = dlg.ContEdit->text();
+        item = dlg.Channels->ItemIndex();
+        return mrCancel;
+    });
+    QCOMPARE(BrightDlg->ShowModal(), mrCancel);
+    QCOMPARE(BrightDlg->Channel, 2);
+    QCOMPARE(BrightDlg->ShowModal(), mrCancel);
+    QCOMPARE(channel, 3);
+    QVERIFY(identity);
+    QCOMPARE(brightPosition, 0);
+    QCOMPARE(contPosition, 0);
+    QCOMPARE(shownBright, QStringLiteral("0"));
+    QCOMPARE(shownCont, QStringLiteral("0"));
+    QCOMPARE(item, 3);
+}
+
+void BrightDialogTest::separateChannelsKeepBlueIdentity()
+{
+    MainForm->Doc = testimg::LetterF();   // red on blue, 0xEE padding
+    const ImageDocument before = testimg::Copy(MainForm->Doc);
+    platform_->Forms.push_back([](TForm& form) {
+        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+        Choose(dlg, 0);
+        dlg.BrightTrack->setValue(-50);   // red 255 -> 127
+        Choose(dlg, 1);
+        dlg.BrightTrack->setValue(50);    // green 0 -> 128
+        return mrOk;
+    });
+    MainForm->N16->trigger();
+    const ImageDocument& doc = MainForm->Doc;
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            const uint32_t old = testimg::Rgb(before, x, y);
+            const uint32_t expected = (old == 0xFF0000 ? 0x7F8000u : 0x0080FFu);
+            QCOMPARE(testimg::Rgb(doc, x, y), expected);
+        }
+    for (int32_t y = 0; y < 5; ++y) {
+        QCOMPARE(doc.Bits[y * doc.Stride() + 18], uint8_t(0xEE));
+        QCOMPARE(doc.Bits[y * doc.Stride() + 19], uint8_t(0xEE));
+    }
+}
+
+QTEST_MAIN(BrightDialogTest)
+#include "tst_bright.moc"
