@@ -1,14 +1,8 @@
 #include "ops/Scale.h"
 
-#include "core/Simd.h"
-
 #include <cstddef>
 #include <cstring>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace reference {
 
