@@ -62,7 +62,7 @@ void FlipVertical(ImageDocument& doc)
 namespace {
 
 // ---- Left to right -------------------------------------------------------
-// Each routine mirrors the width pixels of one row at p.
+// Each routine mirrors the width pixels of the row that starts at row.
 
 void FlipRowScalar(uint8_t* row, int32_t width)
 {
