@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     try {
         CreateForms();
         MainForm->show();
+        MainForm->activateWindow();
         result = app.exec();
     } catch (const std::exception& e) {
         MessageBox(e.what(), "Ошибка", MB_OK | MB_ICONERROR);

@@ -1,6 +1,7 @@
 // The operations of bmpedit-batch. Each entry checks its value when the
 // arguments are read and returns the step that runs the operation.
 #include "batch/Batch.h"
+#include "batch/ImageOptions.h"
 #include "batch/ToneOptions.h"
 
 namespace batch {
@@ -9,6 +10,11 @@ const std::vector<Option>& Options()
 {
     static const std::vector<Option> options = {
         // Fill, invert, mirror, scale.
+        {"--invert", nullptr, "invert the colours", MakeInvert},
+        {"--fill", "RRGGBB", "paint every pixel in one colour (hexadecimal red-green-blue)", MakeFill},
+        {"--flip-h", nullptr, "mirror left to right", MakeFlipHorizontal},
+        {"--flip-v", nullptr, "mirror top to bottom", MakeFlipVertical},
+        {"--scale", "W,H", "scale to W x H pixels (each 1 to 2048), nearest neighbour", MakeScale},
 
         // Rotation.
 

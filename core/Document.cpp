@@ -1,6 +1,13 @@
 #include "core/Document.h"
 
+#include "core/Simd.h"
+
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 const char* const UntitledName = "Безымянный";
 
@@ -37,21 +44,142 @@ PixelBuffer ImageDocument::AllocImage(int32_t width, int32_t height, int32_t& ro
     return buffer;
 }
 
+namespace {
+
+// A colour repeated as blue, green, red: byte i holds colour byte i mod 3, so
+// the 32 bytes from byte k (k < 3) are the pixels of a span from a byte
+// offset equal to k mod 3.
+struct FillPattern {
+    alignas(64) uint8_t Bytes[64];
+    explicit FillPattern(TColor colour)
+    {
+        for (int i = 0; i < 63; i += 3)
+            StoreColor(Bytes + i, colour);
+        Bytes[63] = Bytes[0];
+    }
+};
+
+// Each routine fills the n bytes at p, which start at a pixel and are all
+// pixel bytes, and writes nothing outside them.
+
+// Builds the first row, then copies it to the others.
+void FillRowsScalar(uint8_t* first, size_t rowBytes, size_t stride, int32_t height, const FillPattern& pattern)
+{
+    for (size_t i = 0; i < rowBytes; i += 3)
+        std::memcpy(first + i, pattern.Bytes, 3);
+    for (int32_t y = 1; y < height; ++y)
+        std::memcpy(first + static_cast<size_t>(y) * stride, first, rowBytes);
+}
+
+#if defined(__x86_64__)
+
+// A store at offset k takes the pattern from byte k mod 3. The aligned stores
+// of the middle leave at most a vector's length uncovered at either end,
+// which one unaligned store at each end fills; the overlaps store the same
+// bytes twice.
+
+__attribute__((target("sse4.1"))) void FillSpanSse(uint8_t* p, size_t n, const FillPattern& pattern)
+{
+    if (n < 16) {
+        for (size_t i = 0; i < n; i += 3)
+            std::memcpy(p + i, pattern.Bytes, 3);
+        return;
+    }
+    auto from = [&](size_t offset) { return reinterpret_cast<const __m128i*>(pattern.Bytes + offset % 3); };
+    const size_t start = (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
+    const __m128i r0 = _mm_loadu_si128(from(start)), r1 = _mm_loadu_si128(from(start + 16)),
+                  r2 = _mm_loadu_si128(from(start + 32));
+    size_t i = start;
+    for (; i + 48 <= n; i += 48) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_store_si128(q, r0);
+        _mm_store_si128(q + 1, r1);
+        _mm_store_si128(q + 2, r2);
+    }
+    if (i + 16 <= n) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + i), r0);
+        if (i + 32 <= n)
+            _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), r1);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_loadu_si128(from(0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), _mm_loadu_si128(from(n - 16)));
+}
+
+__attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, const FillPattern& pattern)
+{
+    if (n < 32) {
+        FillSpanSse(p, n, pattern);
+        return;
+    }
+    auto from = [&](size_t offset) { return reinterpret_cast<const __m256i*>(pattern.Bytes + offset % 3); };
+    const size_t start = (32 - reinterpret_cast<uintptr_t>(p) % 32) % 32;
+    const __m256i r0 = _mm256_loadu_si256(from(start)), r1 = _mm256_loadu_si256(from(start + 32)),
+                  r2 = _mm256_loadu_si256(from(start + 64));
+    size_t i = start;
+    for (; i + 96 <= n; i += 96) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        _mm256_store_si256(q, r0);
+        _mm256_store_si256(q + 1, r1);
+        _mm256_store_si256(q + 2, r2);
+    }
+    if (i + 32 <= n) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), r0);
+        if (i + 64 <= n)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(p + i + 32), r1);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_loadu_si256(from(0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), _mm256_loadu_si256(from(n - 32)));
+}
+
+#endif
+
+}  // namespace
+
 void ImageDocument::FillImage(TColor colour)
 {
     const int32_t width = Width();
     const int32_t height = Height();
-    const int32_t stride = Stride();
     if (!Bits || width <= 0 || height <= 0)
         return;
-    // Build the first row, then copy it: the same bytes as storing pixel by
-    // pixel, with the padding of every row left as it was.
-    uint8_t* first = Bits.get();
-    for (int32_t x = 0; x < width; ++x)
-        StoreColor(first + 3 * x, colour);
-    for (int32_t y = 1; y < height; ++y)
-        std::memcpy(first + static_cast<size_t>(y) * stride, first, static_cast<size_t>(3 * width));
+    const FillPattern pattern(colour);
+    const size_t rowBytes = static_cast<size_t>(3 * width);
+    const size_t stride = static_cast<size_t>(Stride());
+    void (*fill)(uint8_t*, size_t, const FillPattern&) = nullptr;
+#if defined(__x86_64__)
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::Avx2: fill = FillSpanAvx2; break;
+    case SimdLevel::Sse: fill = FillSpanSse; break;
+    case SimdLevel::None: break;
+    }
+#endif
+    if (!fill) {
+        FillRowsScalar(Bits.get(), rowBytes, stride, height, pattern);
+        return;
+    }
+    // Without padding the pixel bytes of all rows form one span.
+    if (RowPad == 0) {
+        fill(Bits.get(), rowBytes * static_cast<size_t>(height), pattern);
+        return;
+    }
+    for (int32_t y = 0; y < height; ++y)
+        fill(Bits.get() + static_cast<size_t>(y) * stride, rowBytes, pattern);
 }
+
+namespace reference {
+
+void FillImage(ImageDocument& doc, TColor colour)
+{
+    uint8_t* p = doc.Bits.get();
+    for (int32_t y = 0; y < doc.Height(); ++y) {
+        for (int32_t x = 0; x < doc.Width(); ++x) {
+            StoreColor(p, colour);
+            p += 3;
+        }
+        p += doc.RowPad;
+    }
+}
+
+}  // namespace reference
 
 void ImageDocument::NewImage(int32_t width, int32_t height, TColor colour)
 {

@@ -97,3 +97,12 @@ struct ImageDocument {
 };
 
 extern const char* const UntitledName;  // "Безымянный"
+
+namespace reference {
+
+// The plain loop that defines FillImage: row by row in buffer order, pixel
+// by pixel, the colour stored as blue, green, red, the row's padding stepped
+// over.
+void FillImage(ImageDocument& doc, TColor colour);
+
+}  // namespace reference

@@ -125,6 +125,10 @@ TMainForm::TMainForm()
     // File commands.
 
     // Fill and invert, mirroring, scaling.
+    Bind(N9, &TMainForm::N9Click);
+    Bind(N10, &TMainForm::N10Click);
+    Bind(N12, &TMainForm::N12Click);
+    Bind(N13, &TMainForm::N13Click);
 
     // Rotation.
 

@@ -98,6 +98,10 @@ public:
     // File commands.
 
     // Fill and invert, mirroring, scaling.
+    void N9Click(QObject* Sender);    // "Инвертировать цвета"
+    void N10Click(QObject* Sender);   // "Очистить...": fill with a colour chosen in ColorDialog
+    void N12Click(QObject* Sender);   // "Отразить слева на право"
+    void N13Click(QObject* Sender);   // "Отразить сверху вниз"
 
     // Rotation.
 

@@ -1,0 +1,14 @@
+// The batch options for invert, fill, the two mirrors and scaling.
+#pragma once
+
+#include "batch/Batch.h"
+
+namespace batch {
+
+std::optional<Step> MakeInvert(const std::string& value, std::string& error);
+std::optional<Step> MakeFill(const std::string& value, std::string& error);        // RRGGBB
+std::optional<Step> MakeFlipHorizontal(const std::string& value, std::string& error);
+std::optional<Step> MakeFlipVertical(const std::string& value, std::string& error);
+std::optional<Step> MakeScale(const std::string& value, std::string& error);       // W,H
+
+}  // namespace batch

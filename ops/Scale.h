@@ -1,0 +1,34 @@
+// Nearest-neighbour scaling with 16.16 fixed-point steps: no interpolation,
+// integer arithmetic only.
+#pragma once
+
+#include "core/Document.h"
+
+#include <cstdint>
+
+// Replaces the image by its resampled copy of newWidth x newHeight pixels,
+// each from 1 to MaxImageSide (the caller's guarantee).
+//
+// With stepX = (oldWidth * 65536) / newWidth and stepY = (oldHeight * 65536)
+// / newHeight, both truncated, target pixel (column c, buffer row r) is a
+// copy of source pixel ((c * stepX) >> 16, (r * stepY) >> 16): the sampling
+// is anchored at buffer row 0 and column 0, the bottom-left of the picture,
+// and never reaches past the last source column or row. Because the steps
+// are truncated, a whole-factor enlargement repeats the first column and row
+// once more, and the last once less, than the factor unless it is a power of
+// two.
+//
+// The new buffer comes from AllocImage, which rewrites the headers and
+// ImageSize; RowPad and Bits are replaced after the copy and the old buffer
+// released. The new rows' padding is not written. If the new buffer cannot
+// be allocated, std::bad_alloc leaves the document as it was. Shows nothing
+// and touches no flag.
+void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight);
+
+namespace reference {
+
+// The plain loop that defines the result: accumulators stepped by stepY per
+// target row and stepX per target pixel, three bytes copied per pixel.
+void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight);
+
+}  // namespace reference
