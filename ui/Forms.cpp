@@ -1,6 +1,8 @@
 #include "ui/Forms.h"
 
 #include "ui/Main.h"
+#include "ui/NewImage.h"
+#include "ui/Scale.h"
 
 void CreateForms()
 {
@@ -11,20 +13,26 @@ void CreateForms()
     // Filter kernel.
 
     // New image.
+    NewImgDlg = new TNewImgDlg;
 
     // Rotation.
 
     // Scaling.
+    ScaleDlg = new TScaleDlg;
 
 }
 
 void DestroyForms()
 {
     // Scaling.
+    delete ScaleDlg;
+    ScaleDlg = nullptr;
 
     // Rotation.
 
     // New image.
+    delete NewImgDlg;
+    NewImgDlg = nullptr;
 
     // Filter kernel.
 

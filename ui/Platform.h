@@ -10,9 +10,11 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QApplication;
+class QFileDialog;
 
 // Message box flags: buttons in the low four bits, the icon in the next four.
 constexpr int MB_OK = 0x00;
@@ -84,6 +86,15 @@ struct TColorDialog {
     TColor Color = 0;
     bool Execute(QWidget* owner);
 };
+
+// The desktop's file dialog for an open (save false) or save (save true)
+// dialog's settings: the filter names shown as they stand, each listing the
+// files its patterns match ("*.*" every file, also one without a dot), the
+// default extension added to a name typed without one, fileName (when not
+// empty) selected. A save dialog asks before overwriting an existing file; an
+// open dialog takes only an existing one.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
+                                            const QString& fileName, bool save);
 
 // What the desktop supplies. The real backend shows Qt's widgets; tests put
 // a scripted one in place with SetPlatform.
