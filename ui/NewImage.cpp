@@ -9,11 +9,14 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 TNewImgDlg* NewImgDlg = nullptr;
 
 namespace {
 
 constexpr int DesignDpi = 144;
+constexpr int LabelGap = 8;   // design units between a label and its control
 
 }  // namespace
 
@@ -45,7 +48,13 @@ void ColorSwatch::mousePressEvent(QMouseEvent* event)
 TNewImgDlg::TNewImgDlg(QWidget* parent) : TForm(parent)
 {
     setWindowTitle(QStringLiteral("Создание нового изображения"));
-    SetDesignClientSize(591, 211, DesignDpi);
+    const QString widthCaption = QStringLiteral("Размер по горизонтали:");
+    const QString heightCaption = QStringLiteral("Размер по вертикали:");
+    const QString colourCaption = QStringLiteral("Цвет фона:");
+    // The labels end a little before the edit boxes and the swatch.
+    SetDesignClientSize(591, 211,
+                        std::min(FittingDesignDpi(DesignDpi, 246 - 37 - LabelGap, {widthCaption, heightCaption}),
+                                 FittingDesignDpi(DesignDpi, 148 - 37 - LabelGap, {colourCaption})));
     auto place = [this](QWidget* control, int left, int top, int width, int height) {
         control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
     };
@@ -62,15 +71,15 @@ TNewImgDlg::TNewImgDlg(QWidget* parent) : TForm(parent)
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     place(Bevel1, 12, 12, 433, 186);
-    Label1 = new QLabel(QStringLiteral("Размер по горизонтали:"), this);
+    Label1 = new QLabel(widthCaption, this);
     placeLabel(Label1, 37, 43);
     WidthEdit = new QLineEdit(QStringLiteral("256"), this);
     place(WidthEdit, 246, 37, 174, 28);
-    Label2 = new QLabel(QStringLiteral("Размер по вертикали:"), this);
+    Label2 = new QLabel(heightCaption, this);
     placeLabel(Label2, 37, 92);
     HeightEdit = new QLineEdit(QStringLiteral("256"), this);
     place(HeightEdit, 246, 86, 174, 28);
-    Label3 = new QLabel(QStringLiteral("Цвет фона:"), this);
+    Label3 = new QLabel(colourCaption, this);
     placeLabel(Label3, 37, 145);
     ColorShape = new ColorSwatch(this);
     place(ColorShape, 148, 135, 100, 39);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -48,6 +50,16 @@ void TForm::SetDesignClientSize(int width, int height, int designDpi)
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(this->width() / 2, this->height() / 2));
     }
+}
+
+int TForm::FittingDesignDpi(int designDpi, int room, const QStringList& texts) const
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    if (widest == 0)
+        return designDpi;
+    return std::max(1, std::min(designDpi, room * logicalDpiX() / widest));
 }
 
 void TForm::reject()
@@ -90,6 +102,27 @@ QString Suffix(const QString& defaultExt)
         suffix.remove(0, 1);
     return suffix;
 }
+
+// An open dialog takes a typed name as it stands when such a file exists,
+// and adds the default extension only otherwise, so that a file without a
+// dot in its name can be typed too.
+class OpenFileDialog : public QFileDialog {
+public:
+    OpenFileDialog(QWidget* owner, const QString& suffix) : QFileDialog(owner), suffix_(suffix) {}
+
+protected:
+    void accept() override
+    {
+        setDefaultSuffix(QString());
+        const QStringList asTyped = selectedFiles();
+        if (asTyped.isEmpty() || !QFileInfo(asTyped.first()).isFile())
+            setDefaultSuffix(suffix_);
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
 
 QWidget* Owner()
 {
@@ -168,7 +201,11 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& filte
     QStringList names;
     for (const FilterEntry& entry : entries)
         names << entry.Name;
-    auto fileDialog = std::make_unique<QFileDialog>(owner);
+    std::unique_ptr<QFileDialog> fileDialog;
+    if (save)
+        fileDialog = std::make_unique<QFileDialog>(owner);
+    else
+        fileDialog = std::make_unique<OpenFileDialog>(owner, Suffix(defaultExt));
     fileDialog->setOption(QFileDialog::DontUseNativeDialog);
     fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

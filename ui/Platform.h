@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -60,6 +61,13 @@ public:
 
     void reject() override;   // Esc and the close box: mrCancel
 
+    // The design resolution at which each of texts, in the form's font,
+    // fits into room design units: designDpi itself, or less (a larger
+    // scale) where the desktop's font is wider than the one the design was
+    // laid out in. For SetDesignClientSize, so that a label never runs under
+    // the control beside it.
+    int FittingDesignDpi(int designDpi, int room, const QStringList& texts) const;
+
 private:
     int modalResult_ = mrNone;
     int designDpi_ = 96;
@@ -90,9 +98,10 @@ struct TColorDialog {
 // The desktop's file dialog for an open (save false) or save (save true)
 // dialog's settings: the filter names shown as they stand, each listing the
 // files its patterns match ("*.*" every file, also one without a dot), the
-// default extension added to a name typed without one, fileName (when not
-// empty) selected. A save dialog asks before overwriting an existing file; an
-// open dialog takes only an existing one.
+// default extension added to a name typed without one (an open dialog takes
+// a typed name as it stands when that file exists), fileName (when not empty)
+// selected. A save dialog asks before overwriting an existing file; an open
+// dialog takes only an existing one.
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
                                             const QString& fileName, bool save);
 

@@ -12,13 +12,17 @@ TScaleDlg* ScaleDlg = nullptr;
 namespace {
 
 constexpr int DesignDpi = 144;
+constexpr int LabelGap = 8;   // design units between a label and its control
 
 }  // namespace
 
 TScaleDlg::TScaleDlg(QWidget* parent) : TForm(parent)
 {
     setWindowTitle(QStringLiteral("Масштабирование изображения"));
-    SetDesignClientSize(591, 155, DesignDpi);
+    const QString widthCaption = QStringLiteral("Новое значение ширины:");
+    const QString heightCaption = QStringLiteral("Новое значение высоты:");
+    // The labels end a little before the edit boxes.
+    SetDesignClientSize(591, 155, FittingDesignDpi(DesignDpi, 258 - 37 - LabelGap, {widthCaption, heightCaption}));
     auto place = [this](QWidget* control, int left, int top, int width, int height) {
         control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
     };
@@ -35,11 +39,11 @@ TScaleDlg::TScaleDlg(QWidget* parent) : TForm(parent)
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     place(Bevel1, 12, 12, 433, 131);
-    Label1 = new QLabel(QStringLiteral("Новое значение ширины:"), this);
+    Label1 = new QLabel(widthCaption, this);
     placeLabel(Label1, 37, 43);
     WidthEdit = new QLineEdit(this);
     place(WidthEdit, 258, 37, 162, 28);
-    Label2 = new QLabel(QStringLiteral("Новое значение высоты:"), this);
+    Label2 = new QLabel(heightCaption, this);
     placeLabel(Label2, 37, 92);
     HeightEdit = new QLineEdit(this);
     place(HeightEdit, 258, 86, 162, 28);

@@ -138,6 +138,8 @@ private slots:
     void everyWayOfClosingAsksOnce_data();
     void everyWayOfClosingAsksOnce();
     void fileDialogsListWhatTheirFilterNames();
+    void openDialogTakesATypedNameAsItStandsWhenItExists_data();
+    void openDialogTakesATypedNameAsItStandsWhenItExists();
     void saveDialogAddsTheExtensionAndAsksBeforeOverwriting();
 };
 
@@ -469,6 +471,45 @@ void FileCommandsTest::fileDialogsListWhatTheirFilterNames()
     QTest::keyClick(types, Qt::Key_Down);
     QCOMPARE(types->currentIndex(), 1);
     QTRY_COMPARE(Listed(*dialog, dir.path()), (QStringList{"a.bmp", "b.txt", "noext"}));
+}
+
+void FileCommandsTest::openDialogTakesATypedNameAsItStandsWhenItExists_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("file without a dot") << "noext" << "noext";
+    QTest::newRow("extension added") << "a" << "a.bmp";
+    QTest::newRow("other extension") << "b.txt" << "b.txt";
+}
+
+void FileCommandsTest::openDialogTakesATypedNameAsItStandsWhenItExists()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    for (const char* name : {"a.bmp", "b.txt", "noext"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto dialog = MakeFileDialog(nullptr, Filter, QStringLiteral("*.bmp"), dir.filePath("x"), false);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameEdit);
+    nameEdit->setText(typed);
+    // A refused name brings up the dialog's own "not found" box: close it
+    // and fail rather than wait.
+    QString refusal;
+    QTimer::singleShot(0, [&refusal] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            refusal = box->text();
+            box->close();
+        }
+    });
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+    QCOMPARE(refusal, QString());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->selectedFiles(), QStringList{dir.filePath(chosen)});
 }
 
 void FileCommandsTest::saveDialogAddsTheExtensionAndAsksBeforeOverwriting()

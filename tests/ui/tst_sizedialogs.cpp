@@ -5,6 +5,7 @@
 #include "ui/NewImage.h"
 #include "ui/Scale.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -52,6 +53,7 @@ private slots:
     void rejectedOkKeepsTheDialogOpenWithTheTexts();
     void newDialogKeepsTextsAndColourBetweenShowings();
     void scaleDialogChecksTheSizeItIsGiven();
+    void labelsEndBeforeTheirControls();
 };
 
 void SizeDialogsTest::checkSizeShowsTheFirstFailure_data()
@@ -111,7 +113,6 @@ void SizeDialogsTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
     QCOMPARE(dlg.NewColor, TColor(0));
     QCOMPARE(dlg.ColorShape->BrushColor(), TColor(0xFFFFFF));
     QCOMPARE(dlg.ColorDialog.Color, TColor(0xFFFFFF));
-    QCOMPARE(dlg.size(), QSize(dlg.Scaled(591), dlg.Scaled(211)));
 
     const int result = ShowAndDrive(platform, dlg, [&] {
         QCOMPARE(dlg.WidthEdit->text(), QStringLiteral("256"));
@@ -208,7 +209,6 @@ void SizeDialogsTest::scaleDialogChecksTheSizeItIsGiven()
     FormsFixture forms;
     TScaleDlg& dlg = *ScaleDlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Масштабирование изображения"));
-    QCOMPARE(dlg.size(), QSize(dlg.Scaled(591), dlg.Scaled(155)));
     QCOMPARE(dlg.WidthEdit->text(), QString());
     QCOMPARE(dlg.HeightEdit->text(), QString());
     QCOMPARE(dlg.NewWidth, 0);
@@ -242,6 +242,25 @@ void SizeDialogsTest::scaleDialogChecksTheSizeItIsGiven()
     QCOMPARE(dlg.NewWidth, 100);
     QCOMPARE(dlg.NewHeight, 2048);
     QVERIFY(platform.Unexpected.isEmpty());
+}
+
+void SizeDialogsTest::labelsEndBeforeTheirControls()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    const std::pair<QLabel*, QWidget*> pairs[] = {
+        {NewImgDlg->Label1, NewImgDlg->WidthEdit}, {NewImgDlg->Label2, NewImgDlg->HeightEdit},
+        {NewImgDlg->Label3, NewImgDlg->ColorShape}, {ScaleDlg->Label1, ScaleDlg->WidthEdit},
+        {ScaleDlg->Label2, ScaleDlg->HeightEdit}};
+    for (const auto& [label, control] : pairs) {
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        QVERIFY2(label->geometry().right() < control->x(), qPrintable(label->text()));
+    }
+    // The design's proportions hold.
+    QCOMPARE(NewImgDlg->size(), QSize(NewImgDlg->Scaled(591), NewImgDlg->Scaled(211)));
+    QCOMPARE(ScaleDlg->size(), QSize(ScaleDlg->Scaled(591), ScaleDlg->Scaled(155)));
+    QCOMPARE(NewImgDlg->OKBtn->geometry(),
+             QRect(NewImgDlg->Scaled(462), NewImgDlg->Scaled(12), NewImgDlg->Scaled(115), NewImgDlg->Scaled(39)));
 }
 
 QTEST_MAIN(SizeDialogsTest)
