@@ -2,6 +2,8 @@
 
 #include "ui/Bright.h"
 #include "ui/Main.h"
+#include "ui/NewImage.h"
+#include "ui/Scale.h"
 
 void CreateForms()
 {
@@ -13,20 +15,26 @@ void CreateForms()
     // Filter kernel.
 
     // New image.
+    NewImgDlg = new TNewImgDlg;
 
     // Rotation.
 
     // Scaling.
+    ScaleDlg = new TScaleDlg;
 
 }
 
 void DestroyForms()
 {
     // Scaling.
+    delete ScaleDlg;
+    ScaleDlg = nullptr;
 
     // Rotation.
 
     // New image.
+    delete NewImgDlg;
+    NewImgDlg = nullptr;
 
     // Filter kernel.
 

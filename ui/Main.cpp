@@ -123,6 +123,11 @@ TMainForm::TMainForm()
 
     // Command bindings, added with the commands.
     // File commands.
+    Bind(N7, &TMainForm::N7Click);
+    Bind(N2, &TMainForm::N2Click);
+    Bind(N5, &TMainForm::N5Click);
+    Bind(N6, &TMainForm::N6Click);
+    Bind(N4, &TMainForm::N4Click);
 
     // Fill and invert, mirroring, scaling.
     Bind(N9, &TMainForm::N9Click);

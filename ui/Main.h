@@ -96,6 +96,27 @@ public:
 
     // Command handlers, added with the commands they run.
     // File commands.
+    // The one check of typed image sizes: both texts are converted before
+    // any range check (width keeps its converted value when only the height
+    // text fails), each must lie in 1..MaxImageSide. A failure is shown in a
+    // message box ("Ошибка"; error icon for a text that is not an integer,
+    // warning icon for a value out of range) and gives false.
+    static bool CheckSize(const QString& widthText, const QString& heightText, int32_t& width, int32_t& height);
+    // Asks whether unsaved changes are to be saved, when there are any.
+    // True lets the caller discard the image: the image was unchanged, the
+    // answer was No, or it was Yes and the save succeeded. False after
+    // Cancel and after a Yes whose save did not happen.
+    bool QuerySave();
+    void N7Click(QObject* Sender);   // New
+    void N2Click(QObject* Sender);   // Open
+    void N5Click(QObject* Sender);   // Save
+    void N6Click(QObject* Sender);   // Save as
+    void N4Click(QObject* Sender);   // Exit: closes the window
+    // Runs for every attempt to close the window.
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    // Every close (Exit, Alt+F4, the close box, the system menu) passes
+    // through FormCloseQuery.
+    void closeEvent(QCloseEvent* event) override;
 
     // Fill and invert, mirroring, scaling.
     void N9Click(QObject* Sender);    // "Инвертировать цвета"

@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
 #include <QTranslator>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 TForm::TForm(QWidget* parent) : QDialog(parent)
 {
@@ -46,6 +52,16 @@ void TForm::SetDesignClientSize(int width, int height, int designDpi)
     }
 }
 
+int TForm::FittingDesignDpi(int designDpi, int room, const QStringList& texts) const
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    if (widest == 0)
+        return designDpi;
+    return std::max(1, std::min(designDpi, room * logicalDpiX() / widest));
+}
+
 void TForm::reject()
 {
     SetModalResult(mrCancel);
@@ -53,15 +69,28 @@ void TForm::reject()
 
 namespace {
 
-// "name|pattern|name|pattern" to Qt's "name;;name": each name shows its
-// pattern in brackets, which Qt reads as the pattern.
-QString QtFilter(const QString& filter)
+// The entries of "name|pattern|name|pattern": the names as they are shown,
+// and for each the patterns it lists. A pattern list is separated by ";".
+struct FilterEntry {
+    QString Name;
+    QStringList Patterns;
+};
+
+std::vector<FilterEntry> FilterEntries(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList names;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        names << parts[i];
-    return names.join(QStringLiteral(";;"));
+    std::vector<FilterEntry> entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            // "*.*" means every file, also one without a dot in its name;
+            // as a wildcard it would leave those out.
+            const QString trimmed = pattern.trimmed();
+            patterns << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+        }
+        entries.push_back({parts[i], patterns});
+    }
+    return entries;
 }
 
 QString Suffix(const QString& defaultExt)
@@ -69,8 +98,31 @@ QString Suffix(const QString& defaultExt)
     QString suffix = defaultExt;
     if (suffix.startsWith(QLatin1String("*.")))
         suffix.remove(0, 2);
+    else if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
     return suffix;
 }
+
+// An open dialog takes a typed name as it stands when such a file exists,
+// and adds the default extension only otherwise, so that a file without a
+// dot in its name can be typed too.
+class OpenFileDialog : public QFileDialog {
+public:
+    OpenFileDialog(QWidget* owner, const QString& suffix) : QFileDialog(owner), suffix_(suffix) {}
+
+protected:
+    void accept() override
+    {
+        setDefaultSuffix(QString());
+        const QStringList asTyped = selectedFiles();
+        if (asTyped.isEmpty() || !QFileInfo(asTyped.first()).isFile())
+            setDefaultSuffix(suffix_);
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
 
 QWidget* Owner()
 {
@@ -111,30 +163,20 @@ public:
 
     std::optional<QString> OpenFileName(const TOpenDialog& dialog, QWidget* owner) override
     {
-        QFileDialog fileDialog(owner, QString(), QString(), QtFilter(dialog.Filter));
-        fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
-        fileDialog.setFileMode(QFileDialog::ExistingFile);
-        fileDialog.setDefaultSuffix(Suffix(dialog.DefaultExt));
-        fileDialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (!dialog.FileName.isEmpty())
-            fileDialog.selectFile(dialog.FileName);
-        if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> fileDialog =
+            MakeFileDialog(owner, dialog.Filter, dialog.DefaultExt, dialog.FileName, false);
+        if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
             return std::nullopt;
-        return fileDialog.selectedFiles().first();
+        return fileDialog->selectedFiles().first();
     }
 
     std::optional<QString> SaveFileName(const TSaveDialog& dialog, QWidget* owner) override
     {
-        QFileDialog fileDialog(owner, QString(), QString(), QtFilter(dialog.Filter));
-        fileDialog.setAcceptMode(QFileDialog::AcceptSave);
-        fileDialog.setFileMode(QFileDialog::AnyFile);
-        fileDialog.setDefaultSuffix(Suffix(dialog.DefaultExt));
-        fileDialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (!dialog.FileName.isEmpty())
-            fileDialog.selectFile(dialog.FileName);
-        if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> fileDialog =
+            MakeFileDialog(owner, dialog.Filter, dialog.DefaultExt, dialog.FileName, true);
+        if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
             return std::nullopt;
-        return fileDialog.selectedFiles().first();
+        return fileDialog->selectedFiles().first();
     }
 
     std::optional<TColor> ChooseColor(TColor initial, QWidget* owner) override
@@ -151,6 +193,44 @@ DesktopPlatform desktopPlatform;
 PlatformBackend* currentPlatform = &desktopPlatform;
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
+                                            const QString& fileName, bool save)
+{
+    const std::vector<FilterEntry> entries = FilterEntries(filter);
+    QStringList names;
+    for (const FilterEntry& entry : entries)
+        names << entry.Name;
+    std::unique_ptr<QFileDialog> fileDialog;
+    if (save)
+        fileDialog = std::make_unique<QFileDialog>(owner);
+    else
+        fileDialog = std::make_unique<OpenFileDialog>(owner, Suffix(defaultExt));
+    fileDialog->setOption(QFileDialog::DontUseNativeDialog);
+    fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    fileDialog->setNameFilters(names);
+    fileDialog->setDefaultSuffix(Suffix(defaultExt));
+    if (!fileName.isEmpty())
+        fileDialog->selectFile(fileName);
+
+    // The dialog reads the patterns out of the brackets of a name; list
+    // what the filter itself gives instead, so that the names can stay as
+    // they are shown.
+    QFileDialog* dialog = fileDialog.get();
+    auto usePatterns = [dialog, entries](const QString& name) {
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model)
+            return;
+        for (const FilterEntry& entry : entries)
+            if (entry.Name == name)
+                model->setNameFilters(entry.Patterns);
+    };
+    if (!entries.empty())
+        usePatterns(entries.front().Name);
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, usePatterns);
+    return fileDialog;
+}
 
 PlatformBackend& Platform()
 {

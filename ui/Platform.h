@@ -9,10 +9,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QApplication;
+class QFileDialog;
 
 // Message box flags: buttons in the low four bits, the icon in the next four.
 constexpr int MB_OK = 0x00;
@@ -58,6 +61,13 @@ public:
 
     void reject() override;   // Esc and the close box: mrCancel
 
+    // The design resolution at which each of texts, in the form's font,
+    // fits into room design units: designDpi itself, or less (a larger
+    // scale) where the desktop's font is wider than the one the design was
+    // laid out in. For SetDesignClientSize, so that a label never runs under
+    // the control beside it.
+    int FittingDesignDpi(int designDpi, int room, const QStringList& texts) const;
+
 private:
     int modalResult_ = mrNone;
     int designDpi_ = 96;
@@ -84,6 +94,16 @@ struct TColorDialog {
     TColor Color = 0;
     bool Execute(QWidget* owner);
 };
+
+// The desktop's file dialog for an open (save false) or save (save true)
+// dialog's settings: the filter names shown as they stand, each listing the
+// files its patterns match ("*.*" every file, also one without a dot), the
+// default extension added to a name typed without one (an open dialog takes
+// a typed name as it stands when that file exists), fileName (when not empty)
+// selected. A save dialog asks before overwriting an existing file; an open
+// dialog takes only an existing one.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
+                                            const QString& fileName, bool save);
 
 // What the desktop supplies. The real backend shows Qt's widgets; tests put
 // a scripted one in place with SetPlatform.
