@@ -132,6 +132,7 @@ TMainForm::TMainForm()
     // Fill and invert, mirroring, scaling.
     Bind(N9, &TMainForm::N9Click);
     Bind(N10, &TMainForm::N10Click);
+    Bind(N11, &TMainForm::N11Click);
     Bind(N12, &TMainForm::N12Click);
     Bind(N13, &TMainForm::N13Click);
 

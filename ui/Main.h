@@ -121,6 +121,7 @@ public:
     // Fill and invert, mirroring, scaling.
     void N9Click(QObject* Sender);    // "Инвертировать цвета"
     void N10Click(QObject* Sender);   // "Очистить...": fill with a colour chosen in ColorDialog
+    void N11Click(QObject* Sender);   // "Масштабировать...": scale to the size typed in ScaleDlg
     void N12Click(QObject* Sender);   // "Отразить слева на право"
     void N13Click(QObject* Sender);   // "Отразить сверху вниз"
 

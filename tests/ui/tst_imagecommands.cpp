@@ -1,12 +1,14 @@
-// The invert, fill and mirror commands of the main window, driven through
+// The invert, fill, scale and mirror commands of the main window, driven through
 // their menu items with the colour dialog scripted.
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/Forms.h"
 #include "ui/Main.h"
+#include "ui/Scale.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +59,9 @@ private slots:
     void fillPaintsTheChosenColourAndKeepsBackColor();
     void cancelledFillChangesNothing();
     void fillProposesTheLastNewBackgroundNotTheLastFill();
+    void scaleOpensWithTheCurrentSizeAndResizes();
+    void cancelledScaleChangesNothing();
+    void scaleToTheSameSizeCopiesAndMarksModified();
 };
 
 void ImageCommandsTest::commandsPresentTheResultAndMarkModified_data()
@@ -188,6 +193,83 @@ void ImageCommandsTest::fillProposesTheLastNewBackgroundNotTheLastFill()
     QCOMPARE(MainForm->Image->Picture().pixel(3, 2), qRgb(0, 255, 0));
     QCOMPARE(platform.InitialColors, (std::vector<TColor>{0x0000FF, 0x0000FF}));
     QCOMPARE(MainForm->Doc.BackColor, TColor(0x0000FF));
+}
+
+void ImageCommandsTest::scaleOpensWithTheCurrentSizeAndResizes()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    LoadLetterF(dir);
+    ScaleDlg->WidthEdit->setText(QStringLiteral("left from last time"));
+    QStringList offered;
+    platform.Forms.push_back([&offered](TForm& form) {
+        auto& dialog = static_cast<TScaleDlg&>(form);
+        offered << dialog.WidthEdit->text() << dialog.HeightEdit->text();
+        dialog.WidthEdit->setText(QStringLiteral("12"));
+        dialog.HeightEdit->setText(QStringLiteral("10"));
+        dialog.OKBtnClick(nullptr);
+        return mrNone;
+    });
+    MainForm->N11->trigger();
+    QCOMPARE(offered, (QStringList{"6", "5"}));
+    QCOMPARE(platform.ShownForms, std::vector<TForm*>{ScaleDlg});
+    QCOMPARE(MainForm->Doc.Width(), 12);
+    QCOMPARE(MainForm->Doc.Height(), 10);
+    QCOMPARE(MainForm->Doc.RowPad, 0);
+    QCOMPARE(MainForm->Image->size(), QSize(12, 10));
+    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 12, Высота: 10"));
+    // Every source pixel doubled: the F keeps its shape at twice the size.
+    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(MainForm->Image->Picture().pixel(11, 0), qRgb(0, 0, 255));
+    QCOMPARE(MainForm->Image->Picture().pixel(9, 1), qRgb(255, 0, 0));    // top bar, doubled
+    QCOMPARE(MainForm->Image->Picture().pixel(2, 2), qRgb(0, 0, 255));    // below it, only the stem
+    QCOMPARE(MainForm->Image->Picture().pixel(1, 3), qRgb(255, 0, 0));
+    QCOMPARE(MainForm->Image->Picture().pixel(7, 5), qRgb(255, 0, 0));    // middle bar
+    QCOMPARE(MainForm->Image->Picture().pixel(8, 5), qRgb(0, 0, 255));
+    QVERIFY(MainForm->Doc.Modified);
+    QVERIFY(platform.Messages.empty());
+    QVERIFY(platform.Unexpected.isEmpty());
+}
+
+void ImageCommandsTest::cancelledScaleChangesNothing()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    LoadLetterF(dir);
+    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
+    platform.Forms.push_back([](TForm& form) {
+        auto& dialog = static_cast<TScaleDlg&>(form);
+        dialog.WidthEdit->setText(QStringLiteral("100"));
+        return mrCancel;
+    });
+    MainForm->N11->trigger();
+    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
+    QCOMPARE(MainForm->Doc.Width(), 6);
+    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QVERIFY(!MainForm->Doc.Modified);
+    QVERIFY(platform.Unexpected.isEmpty());
+}
+
+void ImageCommandsTest::scaleToTheSameSizeCopiesAndMarksModified()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    QTemporaryDir dir;
+    LoadLetterF(dir);
+    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
+    platform.Forms.push_back([](TForm& form) {
+        static_cast<TScaleDlg&>(form).OKBtnClick(nullptr);   // the offered 6 x 5
+        return mrNone;
+    });
+    MainForm->N11->trigger();
+    const std::vector<uint8_t> after = testimg::Bytes(MainForm->Doc);
+    QCOMPARE(after.size(), before.size());
+    for (int32_t y = 0; y < 5; ++y)   // padding is not carried over
+        QVERIFY(std::equal(before.begin() + y * 20, before.begin() + y * 20 + 18, after.begin() + y * 20));
+    QVERIFY(MainForm->Doc.Modified);
+    QVERIFY(platform.Unexpected.isEmpty());
 }
 
 QTEST_MAIN(ImageCommandsTest)
