@@ -1,0 +1,42 @@
+// The per-pixel mapping of a rotation, apart from the document, so that the
+// plain loop and the fast versions can be run side by side on the same
+// buffers.
+#pragma once
+
+#include "core/Document.h"
+
+#include <cstdint>
+
+struct RotateMapping {
+    const uint8_t* Source = nullptr;
+    int32_t SourceWidth = 0;
+    int32_t SourceHeight = 0;
+    int32_t SourceStride = 0;   // 3 * SourceWidth + padding
+    uint8_t* Target = nullptr;
+    int32_t TargetWidth = 0;
+    int32_t TargetHeight = 0;
+    int32_t TargetStride = 0;
+    // Sample point of target pixel (0, 0) and the steps, 16.16 fixed point:
+    // target pixel (col, row) samples X = X0 + col * Cos16 - row * Sin16,
+    // Y = Y0 + col * Sin16 + row * Cos16. No coordinate may leave the signed
+    // 32-bit range, which holds for sides up to MaxImageSide.
+    int32_t X0 = 0;
+    int32_t Y0 = 0;
+    int32_t Cos16 = 65536;
+    int32_t Sin16 = 0;
+    TColor Background = 0;
+};
+
+enum class RotateKernel {
+    Reference,   // the plain per-pixel loop, which defines the result
+    Tiled,       // the same bytes: inside spans found per row, tiles for cache locality
+    Avx2,        // Tiled with the inside spans gathered eight pixels at a time
+};
+
+// Whether this processor can run the kernel.
+bool RotateKernelAvailable(RotateKernel kernel);
+// The fastest available kernel.
+RotateKernel BestRotateKernel();
+
+// Writes every pixel of the target; its padding bytes are not written.
+void MapRotation(const RotateMapping& mapping, RotateKernel kernel);
