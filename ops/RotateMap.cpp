@@ -57,8 +57,8 @@ void MapReference(const RotateMapping& m)
 // target is walked in tiles so that the source lines a tile reads stay in
 // the cache whatever the angle.
 
-constexpr int32_t TileRows = 32;
-constexpr int32_t TileCols = 128;
+constexpr int32_t TileRows = 16;
+constexpr int32_t TileCols = 256;
 
 int64_t FloorDiv(int64_t n, int64_t d)   // d > 0
 {
@@ -123,20 +123,43 @@ void CopyInsideScalar(const RotateMapping& m, uint8_t* targetRow, int64_t xRow, 
     uint32_t y = static_cast<uint32_t>(yRow + int64_t{begin} * m.Sin16);
     const uint32_t cos16 = static_cast<uint32_t>(m.Cos16);
     const uint32_t sin16 = static_cast<uint32_t>(m.Sin16);
+    const uint8_t* const source = m.Source;
     const size_t stride = static_cast<size_t>(m.SourceStride);
     uint8_t* target = targetRow + 3 * static_cast<size_t>(begin);
     for (int32_t col = begin; col < end; ++col) {
-        const uint8_t* source = m.Source + (y >> 16) * stride + 3 * (x >> 16);
-        target[0] = source[0];
-        target[1] = source[1];
-        target[2] = source[2];
+        const uint8_t* pixel = source + (y >> 16) * stride + 3 * (x >> 16);
+        target[0] = pixel[0];
+        target[1] = pixel[1];
+        target[2] = pixel[2];
         target += 3;
         x += cos16;
         y += sin16;
     }
 }
 
+// A half turn or none: along a target row Y stays and X moves by exactly one
+// pixel a column, so the row is a piece of one source row, reversed for a
+// half turn.
+void CopyReversedScalar(uint8_t* target, const uint8_t* lastSource, int32_t pixels)
+{
+    for (int32_t i = 0; i < pixels; ++i, target += 3, lastSource -= 3) {
+        target[0] = lastSource[0];
+        target[1] = lastSource[1];
+        target[2] = lastSource[2];
+    }
+}
+
 using CopyInside = void (*)(const RotateMapping&, uint8_t*, int64_t, int64_t, int32_t, int32_t);
+using CopyReversed = void (*)(uint8_t*, const uint8_t*, int32_t);
+// Copies the inside rectangle rows [top, bottom) x columns [left, right) of a
+// quarter turn.
+using CopyQuarterTurn = void (*)(const RotateMapping&, int32_t, int32_t, int32_t, int32_t);
+
+struct FastKernels {
+    CopyInside Inside;
+    CopyReversed Reversed;
+    CopyQuarterTurn QuarterTurn;   // or nullptr: the general tiles then
+};
 
 #ifdef BMPEDIT_ROTATE_X86
 
@@ -184,6 +207,108 @@ __attribute__((target("avx2"))) void CopyInsideAvx2(const RotateMapping& m, uint
         CopyInsideScalar(m, targetRow, xRow, yRow, col, end);
 }
 
+// Eight pixels (24 bytes, nothing read beyond them) widened to one pixel a
+// 32-bit lane, blue green red 0.
+__attribute__((target("avx2"))) inline __m256i LoadEightPixels(const uint8_t* pixels)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,   //
+                                           4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    return _mm256_shuffle_epi8(both, widen);
+}
+
+// The inverse: eight 32-bit lanes stored as 24 bytes, nothing written beyond.
+__attribute__((target("avx2"))) inline void StoreEightPixels(uint8_t* target, __m256i lanes)
+{
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,   //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, pack), join);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 16), _mm256_extracti128_si256(packed, 1));
+}
+
+__attribute__((target("avx2"))) void CopyReversedAvx2(uint8_t* target, const uint8_t* lastSource, int32_t pixels)
+{
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (; pixels >= 8; pixels -= 8, target += 24, lastSource -= 24)
+        StoreEightPixels(target, _mm256_permutevar8x32_epi32(LoadEightPixels(lastSource - 21), reverse));
+    CopyReversedScalar(target, lastSource, pixels);
+}
+
+// A quarter turn: along a target row X stays and Y moves by exactly one row a
+// column, and from one target row to the next X moves by one pixel, so the
+// rectangle is a transpose of a source rectangle, with its order reversed on
+// one side. It is done in blocks of 8 x 8 pixels: eight source rows of eight
+// pixels are loaded, transposed, and stored as eight target rows.
+__attribute__((target("avx2"))) void CopyQuarterTurnAvx2(const RotateMapping& m, int32_t top, int32_t bottom,
+                                                         int32_t left, int32_t right)
+{
+    // The source pixel of target (col, row) is (xFirst + xStep * (row - top),
+    // yFirst + yStep * (col - left)).
+    const int64_t xStart = int64_t{m.X0} - int64_t{top} * m.Sin16 + int64_t{left} * m.Cos16;
+    const int64_t yStart = int64_t{m.Y0} + int64_t{top} * m.Cos16 + int64_t{left} * m.Sin16;
+    const int32_t xFirst = static_cast<int32_t>(xStart >> 16);
+    const int32_t yFirst = static_cast<int32_t>(yStart >> 16);
+    const int32_t xStep = m.Sin16 > 0 ? -1 : 1;
+    const int32_t yStep = m.Sin16 > 0 ? 1 : -1;
+    const size_t sourceStride = static_cast<size_t>(m.SourceStride);
+    const size_t targetStride = static_cast<size_t>(m.TargetStride);
+    constexpr int32_t Band = 64;   // target rows and columns walked together
+
+    const int32_t blockBottom = top + (bottom - top) / 8 * 8;
+    const int32_t blockRight = left + (right - left) / 8 * 8;
+    for (int32_t bandTop = top; bandTop < blockBottom; bandTop += Band) {
+        const int32_t bandBottom = std::min(bandTop + Band, blockBottom);
+        for (int32_t bandLeft = left; bandLeft < blockRight; bandLeft += Band) {
+            const int32_t bandRight = std::min(bandLeft + Band, blockRight);
+            for (int32_t row = bandTop; row < bandBottom; row += 8) {
+                // The eight target rows read source pixels [xLow, xLow + 8);
+                // lane k is target row row + k, or row + 7 - k when X falls.
+                const int32_t xLow = xFirst + xStep * (row - top) + (xStep < 0 ? -7 : 0);
+                for (int32_t col = bandLeft; col < bandRight; col += 8) {
+                    const int32_t y = yFirst + yStep * (col - left);
+                    __m256i r[8];
+                    for (int j = 0; j < 8; ++j)
+                        r[j] = LoadEightPixels(m.Source + static_cast<size_t>(y + yStep * j) * sourceStride +
+                                               3 * static_cast<size_t>(xLow));
+                    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+                    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+                    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+                    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+                    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+                    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+                    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+                    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+                    const __m256i out[8] = {
+                        _mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
+                        _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
+                        _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
+                        _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
+                    for (int k = 0; k < 8; ++k) {
+                        const int32_t targetRow = xStep > 0 ? row + k : row + 7 - k;
+                        StoreEightPixels(m.Target + static_cast<size_t>(targetRow) * targetStride +
+                                             3 * static_cast<size_t>(col),
+                                         out[k]);
+                    }
+                }
+            }
+        }
+    }
+    // What the blocks left: the last columns of the block rows, and the last
+    // rows.
+    for (int32_t row = top; row < bottom; ++row) {
+        const int32_t begin = row < blockBottom ? blockRight : left;
+        if (begin >= right)
+            continue;
+        uint8_t* targetRow = m.Target + static_cast<size_t>(row) * targetStride;
+        CopyInsideScalar(m, targetRow, int64_t{m.X0} - int64_t{row} * m.Sin16,
+                         int64_t{m.Y0} + int64_t{row} * m.Cos16, begin, right);
+    }
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -192,10 +317,12 @@ bool HasAvx2()
 
 #endif
 
-void MapTiled(const RotateMapping& m, CopyInside copyInside)
+void MapFast(const RotateMapping& m, const FastKernels& kernels)
 {
     const int64_t limitX = int64_t{m.SourceWidth} << 16;
     const int64_t limitY = int64_t{m.SourceHeight} << 16;
+    const size_t sourceStride = static_cast<size_t>(m.SourceStride);
+    const size_t targetStride = static_cast<size_t>(m.TargetStride);
     const BackgroundRun background(m.Background);
     std::unique_ptr<Span[]> spans(new Span[static_cast<size_t>(m.TargetHeight)]);
     for (int32_t row = 0; row < m.TargetHeight; ++row) {
@@ -206,22 +333,65 @@ void MapTiled(const RotateMapping& m, CopyInside copyInside)
         ClipSpan(yRow, m.Sin16, limitY, lo, hi);
         spans[static_cast<size_t>(row)] = {static_cast<int32_t>(lo), static_cast<int32_t>(hi)};
     }
+    auto fillOutside = [&](int32_t row, int32_t left, int32_t right) {
+        uint8_t* targetRow = m.Target + static_cast<size_t>(row) * targetStride;
+        const Span span = spans[static_cast<size_t>(row)];
+        const int32_t begin = std::clamp(span.Begin, left, right);
+        const int32_t end = std::clamp(span.End, begin, right);
+        background.Fill(targetRow + 3 * static_cast<size_t>(left), begin - left);
+        background.Fill(targetRow + 3 * static_cast<size_t>(end), right - end);
+    };
+
+    if (m.Sin16 == 0 && (m.Cos16 == 65536 || m.Cos16 == -65536)) {
+        for (int32_t row = 0; row < m.TargetHeight; ++row) {
+            fillOutside(row, 0, m.TargetWidth);
+            const Span span = spans[static_cast<size_t>(row)];
+            if (span.Begin >= span.End)
+                continue;
+            const int64_t x = (int64_t{m.X0} + int64_t{span.Begin} * m.Cos16) >> 16;
+            const int64_t y = (int64_t{m.Y0} + int64_t{row} * m.Cos16) >> 16;
+            const uint8_t* first = m.Source + static_cast<size_t>(y) * sourceStride + 3 * static_cast<size_t>(x);
+            uint8_t* target = m.Target + static_cast<size_t>(row) * targetStride + 3 * static_cast<size_t>(span.Begin);
+            if (m.Cos16 > 0)
+                std::memcpy(target, first, 3 * static_cast<size_t>(span.End - span.Begin));
+            else
+                kernels.Reversed(target, first, span.End - span.Begin);
+        }
+        return;
+    }
+
+    if (kernels.QuarterTurn && m.Cos16 == 0 && (m.Sin16 == 65536 || m.Sin16 == -65536)) {
+        // X does not depend on the column nor Y on the row, so the inside
+        // pixels form one rectangle: the rows whose span is not empty, all
+        // with the same span.
+        int32_t top = -1, bottom = -1;
+        for (int32_t row = 0; row < m.TargetHeight; ++row) {
+            fillOutside(row, 0, m.TargetWidth);
+            if (spans[static_cast<size_t>(row)].Begin < spans[static_cast<size_t>(row)].End) {
+                if (top < 0)
+                    top = row;
+                bottom = row + 1;
+            }
+        }
+        if (top >= 0)
+            kernels.QuarterTurn(m, top, bottom, spans[static_cast<size_t>(top)].Begin,
+                                spans[static_cast<size_t>(top)].End);
+        return;
+    }
+
     for (int32_t top = 0; top < m.TargetHeight; top += TileRows) {
         const int32_t bottom = std::min(top + TileRows, m.TargetHeight);
         for (int32_t left = 0; left < m.TargetWidth; left += TileCols) {
             const int32_t right = std::min(left + TileCols, m.TargetWidth);
             for (int32_t row = top; row < bottom; ++row) {
-                uint8_t* targetRow = m.Target + static_cast<size_t>(row) * static_cast<size_t>(m.TargetStride);
+                fillOutside(row, left, right);
                 const Span span = spans[static_cast<size_t>(row)];
                 const int32_t begin = std::clamp(span.Begin, left, right);
                 const int32_t end = std::clamp(span.End, begin, right);
-                background.Fill(targetRow + 3 * static_cast<size_t>(left), begin - left);
-                if (begin < end) {
-                    const int64_t xRow = int64_t{m.X0} - int64_t{row} * m.Sin16;
-                    const int64_t yRow = int64_t{m.Y0} + int64_t{row} * m.Cos16;
-                    copyInside(m, targetRow, xRow, yRow, begin, end);
-                }
-                background.Fill(targetRow + 3 * static_cast<size_t>(end), right - end);
+                if (begin < end)
+                    kernels.Inside(m, m.Target + static_cast<size_t>(row) * targetStride,
+                                   int64_t{m.X0} - int64_t{row} * m.Sin16, int64_t{m.Y0} + int64_t{row} * m.Cos16,
+                                   begin, end);
             }
         }
     }
@@ -259,16 +429,16 @@ void MapRotation(const RotateMapping& mapping, RotateKernel kernel)
         MapReference(mapping);
         return;
     case RotateKernel::Tiled:
-        MapTiled(mapping, CopyInsideScalar);
+        MapFast(mapping, {CopyInsideScalar, CopyReversedScalar, nullptr});
         return;
     case RotateKernel::Avx2:
 #ifdef BMPEDIT_ROTATE_X86
         if (HasAvx2()) {
-            MapTiled(mapping, CopyInsideAvx2);
+            MapFast(mapping, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2});
             return;
         }
 #endif
-        MapTiled(mapping, CopyInsideScalar);
+        MapFast(mapping, {CopyInsideScalar, CopyReversedScalar, nullptr});
         return;
     }
 }

@@ -29,8 +29,11 @@ struct RotateMapping {
 
 enum class RotateKernel {
     Reference,   // the plain per-pixel loop, which defines the result
-    Tiled,       // the same bytes: inside spans found per row, tiles for cache locality
-    Avx2,        // Tiled with the inside spans gathered eight pixels at a time
+    Tiled,       // the same bytes: the inside span of each row found at once and
+                 // copied without tests, in tiles for cache locality; rows of
+                 // a half turn or none copied whole
+    Avx2,        // Tiled with eight pixels a step (gathers; a quarter turn as
+                 // 8 x 8 block transposes)
 };
 
 // Whether this processor can run the kernel.

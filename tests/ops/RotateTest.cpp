@@ -353,7 +353,7 @@ TEST(RotateKernels, FastKernelsGiveThePlainLoopsBytes)
 TEST(RotateKernels, AgreeOnTheLargestImages)
 {
     const ImageDocument big = testimg::RandomDocument(2048, 2048, 11);
-    for (float angle : {0.0f, 33.0f, -135.0f, 180.0f})
+    for (float angle : {0.0f, 33.0f, -135.0f, 180.0f, 90.0f, -90.0f})
         ExpectKernelsAgree(big, angle, false, 0x00FFFFFF);
     ExpectKernelsAgree(testimg::RandomDocument(1448, 1448, 12), 45, true, 0);
     ExpectKernelsAgree(testimg::RandomDocument(2048, 1, 13), 90, true, 0);
