@@ -1,6 +1,7 @@
 #include "ui/Forms.h"
 
 #include "ui/Main.h"
+#include "ui/Rotate.h"
 
 void CreateForms()
 {
@@ -13,6 +14,7 @@ void CreateForms()
     // New image.
 
     // Rotation.
+    RotateDlg = new TRotateDlg;
 
     // Scaling.
 
@@ -23,6 +25,8 @@ void DestroyForms()
     // Scaling.
 
     // Rotation.
+    delete RotateDlg;
+    RotateDlg = nullptr;
 
     // New image.
 

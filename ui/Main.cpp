@@ -127,6 +127,7 @@ TMainForm::TMainForm()
     // Fill and invert, mirroring, scaling.
 
     // Rotation.
+    Bind(N14, &TMainForm::N14Click);
 
     // Tone curve.
 

@@ -100,6 +100,7 @@ public:
     // Fill and invert, mirroring, scaling.
 
     // Rotation.
+    void N14Click(QObject* Sender);   // "Повернуть..."
 
     // Tone curve.
 
