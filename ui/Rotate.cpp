@@ -56,9 +56,23 @@ TRotateDlg::TRotateDlg(QWidget* parent) : TForm(parent)
     RadioButton4->setChecked(true);
     Angle = new QLineEdit(QStringLiteral("0"), this);
     place(Angle, 222, 169, 198, 28);
+    // Where the caption of RadioButton4 needed more room, the edit box moves
+    // right to keep a gap, its right edge staying where it was.
+    const int angleLeft = std::max(Angle->x(), RadioButton4->geometry().right() + 1 + Scaled(12));
+    Angle->setGeometry(angleLeft, Angle->y(), Angle->geometry().right() + 1 - angleLeft, Angle->height());
     Resize = new QCheckBox(QStringLiteral("Изменять размеры изображения"), this);
     place(Resize, 37, 209, 297, 26);
     Resize->setChecked(false);
+
+    // The radio group is one tab stop, at its checked button; the arrow keys
+    // move the check within the group.
+    auto keepTabStopOnChecked = [this] {
+        for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        connect(button, &QRadioButton::toggled, this, keepTabStopOnChecked);
+    keepTabStopOnChecked();
 
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, RadioButton1);

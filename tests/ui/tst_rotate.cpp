@@ -28,6 +28,7 @@ private slots:
     void typedAnglesAreReadWithTheLocaleSeparator_data();
     void typedAnglesAreReadWithTheLocaleSeparator();
     void enterPressesOk();
+    void tabEntersTheRadioGroupAtTheCheckedButton();
     void rejectedOkThenCancelKeepsResizeImageAndTheControls();
     void cancelAndEscapeEndWithCancel();
 
@@ -97,7 +98,10 @@ void RotateTest::dialogHasItsControlsAndStartValues()
     QCOMPARE(d.RotateAngle, 0.0f);
     QCOMPARE(d.ResizeImage, false);
     QCOMPARE(d.OKBtn->pos(), QPoint(d.Scaled(462), d.Scaled(12)));
-    QCOMPARE(d.Angle->pos(), QPoint(d.Scaled(222), d.Scaled(169)));
+    QCOMPARE(d.Angle->y(), d.Scaled(169));
+    QCOMPARE(d.Angle->geometry().right() + 1, d.Scaled(222 + 198));
+    QVERIFY(d.Angle->x() >= d.Scaled(222));
+    QVERIFY2(d.Angle->x() > d.RadioButton4->geometry().right(), "the edit box covers the caption");
     QCOMPARE(d.Bevel1->geometry(), QRect(d.Scaled(12), d.Scaled(12), d.Scaled(433), d.Scaled(248)));
     // The radio buttons form one group: checking one unchecks the others.
     d.RadioButton2->setChecked(true);
@@ -221,6 +225,30 @@ void RotateTest::enterPressesOk()
     QTest::keyClick(d.Angle, Qt::Key_Return);
     QCOMPARE(d.ModalResult(), mrOk);
     QCOMPARE(d.RotateAngle, 30.0f);
+}
+
+void RotateTest::tabEntersTheRadioGroupAtTheCheckedButton()
+{
+    ScriptedPlatform platform;
+    FormsFixture forms;
+    TRotateDlg& d = *RotateDlg;
+    ShowDialog(d);
+    d.activateWindow();
+    d.OKBtn->setFocus();
+    QTest::keyClick(d.OKBtn, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.CancelBtn));
+    QTest::keyClick(d.CancelBtn, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.RadioButton4));
+    QTest::keyClick(d.RadioButton4, Qt::Key_Up);
+    QVERIFY(d.RadioButton3->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.Angle));
+    QTest::keyClick(d.Angle, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.Resize));
+    // Back into the group from the other side: at the checked button again.
+    QTest::keyClick(d.Resize, Qt::Key_Backtab);
+    QTest::keyClick(d.Angle, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.RadioButton3));
 }
 
 void RotateTest::rejectedOkThenCancelKeepsResizeImageAndTheControls()
