@@ -74,6 +74,8 @@ TEST(RoundHalfUp, HalvesGoTowardPlusInfinity)
         EXPECT_EQ(RoundHalfUp(c.X), c.Expected) << c.X;
 }
 
+namespace {
+
 // The telling values of a 100 x 50 image with resize.
 struct ParamCase {
     float Angle;
@@ -82,6 +84,8 @@ struct ParamCase {
 };
 
 class RotateParamsTest : public ::testing::TestWithParam<ParamCase> {};
+
+}  // namespace
 
 TEST_P(RotateParamsTest, MatchesTheTableOf100x50)
 {
@@ -117,6 +121,8 @@ TEST(RotateParams, WithoutResizeTheSizeStays)
     EXPECT_EQ(p.Cos16, 46340);
 }
 
+namespace {
+
 // The small worked images: pixels numbered from the bottom row, the result
 // given top to bottom, 0 standing for the background.
 struct WorkedCase {
@@ -128,6 +134,8 @@ struct WorkedCase {
 };
 
 class RotateWorkedTest : public ::testing::TestWithParam<WorkedCase> {};
+
+}  // namespace
 
 TEST_P(RotateWorkedTest, GivesTheWorkedPicture)
 {
@@ -229,11 +237,15 @@ TEST(RotateImage, QuarterTurnsAreExactForEvenSides)
     }
 }
 
+namespace {
+
 struct LimitCase {
     int32_t Side;
     float Angle;
     int32_t NewSide;   // 0 when refused
 };
+
+}  // namespace
 
 TEST(RotateImage, ResultsAbove2048AreRefusedUntouched)
 {
