@@ -19,6 +19,15 @@ namespace {
 
 constexpr int DesignDpi = 144;
 
+// The decimal separator typed numbers are read with. QLocale() is the system
+// locale (the user's regional settings) unless the application sets another
+// default, and it is the locale Qt's own number widgets read and write with.
+QString DecimalSeparator()
+{
+    const QString separator = QLocale().decimalPoint();
+    return separator.isEmpty() ? QStringLiteral(".") : separator;
+}
+
 }  // namespace
 
 TRotateDlg::TRotateDlg(QWidget* parent) : TForm(parent)
@@ -84,15 +93,6 @@ TRotateDlg::TRotateDlg(QWidget* parent) : TForm(parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(OKBtn); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-}
-
-QString TRotateDlg::DecimalSeparator()
-{
-    // QLocale() is the system locale (the user's regional settings) unless
-    // the application sets another default, and it is the locale Qt's own
-    // number widgets read and write with; tests set it with setDefault.
-    const QString separator = QLocale().decimalPoint();
-    return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
 void TRotateDlg::OKBtnClick(QObject* /*Sender*/)

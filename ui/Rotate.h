@@ -28,9 +28,11 @@ public:
     QLineEdit* Angle = nullptr;
     QCheckBox* Resize = nullptr;         // "Изменять размеры изображения"
 
-    // The angle in degrees chosen at the last OK that got past the
-    // conversion (positive turns the picture clockwise on screen), and the
-    // state of Resize at the last accepted OK. Read only after mrOk.
+    // The angle in degrees (positive turns the picture clockwise on screen)
+    // and the state of Resize, both from the last accepted OK; read only
+    // after mrOk. A typed angle rejected by its range is left in RotateAngle
+    // all the same (unless it lay beyond single precision), and nothing reads
+    // it.
     float RotateAngle = 0;
     bool ResizeImage = false;
 
@@ -40,10 +42,6 @@ public:
     // dialog open when it fails. Otherwise stores ResizeImage and ends the
     // dialog with mrOk.
     void OKBtnClick(QObject* Sender);
-
-    // The decimal separator typed numbers are read with: the application's
-    // locale, which is the user's own unless the application sets another.
-    static QString DecimalSeparator();
 };
 
 extern TRotateDlg* RotateDlg;
