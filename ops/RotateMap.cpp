@@ -1,6 +1,7 @@
 #include "ops/RotateMap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -379,10 +380,16 @@ void MapFast(const RotateMapping& m, const FastKernels& kernels)
         return;
     }
 
-    for (int32_t top = 0; top < m.TargetHeight; top += TileRows) {
-        const int32_t bottom = std::min(top + TileRows, m.TargetHeight);
-        for (int32_t left = 0; left < m.TargetWidth; left += TileCols) {
-            const int32_t right = std::min(left + TileCols, m.TargetWidth);
+    // Closer to the horizontal than to the vertical, a target row walks
+    // along the source rows and row after row reuses the lines just read, so
+    // whole rows are walked; closer to the vertical, tiles.
+    const bool steep = std::abs(int64_t{m.Sin16}) > std::abs(int64_t{m.Cos16});
+    const int32_t tileRows = steep ? TileRows : 1;
+    const int32_t tileCols = steep ? TileCols : m.TargetWidth;
+    for (int32_t top = 0; top < m.TargetHeight; top += tileRows) {
+        const int32_t bottom = std::min(top + tileRows, m.TargetHeight);
+        for (int32_t left = 0; left < m.TargetWidth; left += tileCols) {
+            const int32_t right = std::min(left + tileCols, m.TargetWidth);
             for (int32_t row = top; row < bottom; ++row) {
                 fillOutside(row, left, right);
                 const Span span = spans[static_cast<size_t>(row)];
