@@ -30,8 +30,8 @@ struct RotateMapping {
 enum class RotateKernel {
     Reference,   // the plain per-pixel loop, which defines the result
     Tiled,       // the same bytes: the inside span of each row found at once and
-                 // copied without tests, in tiles for cache locality; rows of
-                 // a half turn or none copied whole
+                 // copied without tests, in tiles at steep angles for cache
+                 // locality; rows of a half turn or none copied whole
     Avx2,        // Tiled with eight pixels a step (gathers; a quarter turn as
                  // 8 x 8 block transposes)
 };
