@@ -2,6 +2,7 @@
 // arguments are read and returns the step that runs the operation.
 #include "batch/Batch.h"
 #include "batch/ImageOptions.h"
+#include "batch/RotateOptions.h"
 #include "batch/ToneOptions.h"
 
 namespace batch {
@@ -17,6 +18,12 @@ const std::vector<Option>& Options()
         {"--scale", "W,H", "scale to W x H pixels (each 1 to 2048), nearest neighbour", MakeScale},
 
         // Rotation.
+        {"--rotate", "ANGLE[,resize]",
+         "turn clockwise by ANGLE degrees (-360 to 360, e.g. -22.5); resize: grow to fit",
+         MakeRotateStep},
+        {"--background", "RRGGBB",
+         "colour uncovered by following rotations (white, or that of new:)",
+         MakeBackgroundStep},
 
         // Tone curve.
         {"--tone", "CHANNEL,BRIGHTNESS,CONTRAST",

@@ -3,6 +3,7 @@
 #include "ui/Bright.h"
 #include "ui/Main.h"
 #include "ui/NewImage.h"
+#include "ui/Rotate.h"
 #include "ui/Scale.h"
 
 void CreateForms()
@@ -18,6 +19,7 @@ void CreateForms()
     NewImgDlg = new TNewImgDlg;
 
     // Rotation.
+    RotateDlg = new TRotateDlg;
 
     // Scaling.
     ScaleDlg = new TScaleDlg;
@@ -31,6 +33,8 @@ void DestroyForms()
     ScaleDlg = nullptr;
 
     // Rotation.
+    delete RotateDlg;
+    RotateDlg = nullptr;
 
     // New image.
     delete NewImgDlg;

@@ -137,6 +137,7 @@ TMainForm::TMainForm()
     Bind(N13, &TMainForm::N13Click);
 
     // Rotation.
+    Bind(N14, &TMainForm::N14Click);
 
     // Tone curve.
     Bind(N16, &TMainForm::N16Click);

@@ -126,6 +126,7 @@ public:
     void N13Click(QObject* Sender);   // "Отразить сверху вниз"
 
     // Rotation.
+    void N14Click(QObject* Sender);   // "Повернуть..."
 
     // Tone curve.
     void N16Click(QObject* Sender);   // "Яркость/контраст..."

@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"   ", ".", std::nullopt}, FloatCase{"-", ".", std::nullopt}, FloatCase{"+", ".", std::nullopt},
         FloatCase{"1..2", ".", std::nullopt}, FloatCase{"\t1", ".", std::nullopt}, FloatCase{"1 2", ".", std::nullopt},
         FloatCase{"33.3", ".", 33.3L}, FloatCase{"360.00001", ".", 360.00001L},
+        FloatCase{"360.0001", ".", 360.0001L}, FloatCase{"-400", ".", -400.0L},
         FloatCase{"1e39", ".", 1e39L}, FloatCase{"1e5000", ".", std::nullopt},
         FloatCase{"+.5", ".", 0.5L}, FloatCase{"5.", ".", 5.0L}, FloatCase{".", ".", 0.0L},
         FloatCase{"1E", ".", 1.0L}, FloatCase{"1E+", ".", 1.0L}, FloatCase{"1E-2", ".", 0.01L},

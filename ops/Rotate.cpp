@@ -1,0 +1,89 @@
+#include "ops/Rotate.h"
+
+#include "ops/RotateMap.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+}  // namespace
+
+double RoundHalfUp(double x)
+{
+    const double below = std::floor(x);
+    return x - below >= 0.5 ? std::ceil(x) : below;
+}
+
+RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool resize)
+{
+    // The callers check the angle; a non-finite one would make the
+    // conversions to fixed point undefined, so it is taken as no turn.
+    if (!std::isfinite(angle))
+        angle = 0;
+
+    RotateParams p;
+    const long double oneOver180 = 1.0L / 180.0L;
+    const double rad = static_cast<double>(static_cast<long double>(angle) * static_cast<long double>(Pi) * oneOver180);
+    p.CosF = static_cast<float>(std::cos(rad));
+    p.SinF = static_cast<float>(std::sin(rad));
+    // |CosF|, |SinF| <= 1, so the products are exact and fit.
+    p.Cos16 = static_cast<int32_t>(p.CosF * 65536.0f);
+    p.Sin16 = static_cast<int32_t>(p.SinF * 65536.0f);
+
+    if (resize) {
+        const long double absCos = std::fabs(p.CosF);
+        const long double absSin = std::fabs(p.SinF);
+        const double width = static_cast<double>(absCos * oldW + absSin * oldH);
+        const double height = static_cast<double>(absSin * oldW + absCos * oldH);
+        p.NewW = static_cast<int32_t>(RoundHalfUp(width));
+        p.NewH = static_cast<int32_t>(RoundHalfUp(height));
+    } else {
+        p.NewW = oldW;
+        p.NewH = oldH;
+    }
+
+    const int64_t hw = p.NewW >> 1;
+    const int64_t hh = p.NewH >> 1;
+    const int64_t ix = int64_t{oldW} * 32768 - hw * p.Cos16 + hh * p.Sin16;
+    const int64_t iy = int64_t{oldH} * 32768 - hh * p.Cos16 - hw * p.Sin16;
+    // Ix - (Sin16 + 1) * 0.5 and Iy - (1 - Sin16) * 0.5 truncated toward zero:
+    // twice the value is an integer, and integer division truncates toward
+    // zero (-0.5 gives 0, -3250470.5 gives -3250470).
+    p.X0 = static_cast<int32_t>((2 * ix - (int64_t{p.Sin16} + 1)) / 2);
+    p.Y0 = static_cast<int32_t>((2 * iy - (1 - int64_t{p.Sin16})) / 2);
+    return p;
+}
+
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
+{
+    const int32_t oldW = doc.Width();
+    const int32_t oldH = doc.Height();
+    const int32_t oldStride = doc.Stride();
+    const RotateParams p = ComputeRotateParams(oldW, oldH, angle, resize);
+    if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
+        return RotateOutcome::TooLarge;
+
+    int32_t newPad = 0;
+    PixelBuffer result = doc.AllocImage(p.NewW, p.NewH, newPad);
+    RotateMapping mapping;
+    mapping.Source = doc.Bits.get();
+    mapping.SourceWidth = oldW;
+    mapping.SourceHeight = oldH;
+    mapping.SourceStride = oldStride;
+    mapping.Target = result.get();
+    mapping.TargetWidth = p.NewW;
+    mapping.TargetHeight = p.NewH;
+    mapping.TargetStride = 3 * p.NewW + newPad;
+    mapping.X0 = p.X0;
+    mapping.Y0 = p.Y0;
+    mapping.Cos16 = p.Cos16;
+    mapping.Sin16 = p.Sin16;
+    mapping.Background = doc.BackColor;
+    MapRotation(mapping, BestRotateKernel());
+
+    doc.RowPad = newPad;
+    doc.Bits = std::move(result);
+    return RotateOutcome::Done;
+}

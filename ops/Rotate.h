@@ -1,0 +1,66 @@
+// Rotation by any angle about the centre, by inverse mapping in 16.16 fixed
+// point, without interpolation.
+//
+// A positive angle turns the picture clockwise as it is shown (buffer row 0
+// is the bottom row). Result pixel (col, row) samples the source at
+//   X = X0 + col * Cos16 - row * Sin16   (pixels from the left edge)
+//   Y = Y0 + col * Sin16 + row * Cos16   (buffer rows from row 0)
+// and copies source pixel (X >> 16, Y >> 16) when both integer parts, read
+// as unsigned, lie inside the source (so any negative coordinate is
+// outside); otherwise it gets the background colour. Padding bytes of the
+// result are not written.
+#pragma once
+
+#include "core/Document.h"
+
+#include <cstdint>
+
+// The message shown or printed when a rotation with resize is refused.
+inline constexpr const char* RotateTooLargeMessage =
+    "Невозможно выполнить поворот, так как размеры конечного изображения превышают 2048 x 2048";
+
+// ceil(x) when x - floor(x) >= 0.5, floor(x) otherwise: halves go toward plus
+// infinity (2.5 gives 3, -2.5 gives -2).
+double RoundHalfUp(double x);
+
+// Everything the mapping needs, computed once per rotation:
+//   rad   = angle * pi * (1/180), both products in extended precision (pi the
+//           double nearest it, 1/180 rounded to a 64-bit significand), the
+//           result rounded to double;
+//   CosF, SinF  = cos(rad), sin(rad) in double, rounded to single precision;
+//   Cos16, Sin16 = CosF * 65536, SinF * 65536 truncated toward zero;
+//   NewW, NewH  = the source size, or with resize
+//                 RoundHalfUp(|CosF| * oldW + |SinF| * oldH) and
+//                 RoundHalfUp(|SinF| * oldW + |CosF| * oldH), each sum formed
+//                 in extended precision and rounded to double;
+//   X0, Y0      = the sample point of result pixel (0, 0):
+//                 Ix = oldW * 32768 - hw * Cos16 + hh * Sin16,
+//                 Iy = oldH * 32768 - hh * Cos16 - hw * Sin16
+//                 (hw, hh = NewW >> 1, NewH >> 1), then
+//                 X0 = Ix - (Sin16 + 1) / 2 and Y0 = Iy - (1 - Sin16) / 2,
+//                 each exact and truncated toward zero.
+// The angle is in degrees and must be finite.
+struct RotateParams {
+    float CosF = 1;
+    float SinF = 0;
+    int32_t Cos16 = 65536;
+    int32_t Sin16 = 0;
+    int32_t NewW = 0;
+    int32_t NewH = 0;
+    int32_t X0 = 0;
+    int32_t Y0 = 0;
+};
+
+RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool resize);
+
+enum class RotateOutcome {
+    Done,
+    TooLarge,   // with resize the result would exceed 2048 in width or height
+};
+
+// Replaces the image by the one turned by angle degrees. Without resize the
+// size stays; with resize the canvas becomes the bounding box of the turned
+// image, and a result wider or higher than MaxImageSide is refused before
+// anything changes (TooLarge; the document is as it was). Uncovered pixels
+// get BackColor. Shows nothing and touches no flag.
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle);

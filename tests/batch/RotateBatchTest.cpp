@@ -1,0 +1,136 @@
+#include "batch/Batch.h"
+#include "core/Bmp.h"
+#include "ops/Rotate.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int Code;
+    std::string Out, Err;
+};
+
+Outcome RunBatch(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int code = batch::Run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("bmpedit-rotate-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+ImageDocument Load(const std::string& path)
+{
+    ImageDocument doc;
+    EXPECT_EQ(LoadDocument(doc, path), BmpError::None) << path;
+    return doc;
+}
+
+}  // namespace
+
+TEST(BatchRotate, GivesTheEditorsBytes)
+{
+    const std::string source = TempPath("source.bmp");
+    const ImageDocument original = testimg::RandomDocument(37, 23, 4);
+    ASSERT_EQ(SaveDocument(original, source), BmpError::None);
+    const struct {
+        std::string Value;
+        float Angle;
+        bool Resize;
+    } cases[] = {{"30", 30, false}, {"-22.5,resize", -22.5f, true}, {"90,resize", 90, true}, {" 1e2 ", 100, false}};
+    for (const auto& c : cases) {
+        const std::string target = TempPath("rotated.bmp");
+        const Outcome r = RunBatch({"--rotate", c.Value, source, target});
+        ASSERT_EQ(r.Code, batch::ExitOk) << c.Value << ": " << r.Err;
+        ImageDocument expected = testimg::Copy(original);
+        expected.BackColor = 0xFFFFFF;
+        ASSERT_EQ(RotateImage(expected, c.Resize, c.Angle), RotateOutcome::Done);
+        const ImageDocument written = Load(target);
+        EXPECT_EQ(written.Width(), expected.Width()) << c.Value;
+        EXPECT_EQ(written.Height(), expected.Height()) << c.Value;
+        for (int32_t y = 0; y < expected.Height(); ++y)
+            for (int32_t x = 0; x < expected.Width(); ++x)
+                ASSERT_EQ(testimg::Rgb(written, x, y), testimg::Rgb(expected, x, y)) << c.Value;
+        std::filesystem::remove(target);
+    }
+    std::filesystem::remove(source);
+}
+
+// The corners a rotation uncovers: white from a file, the colour of new:,
+// or the colour of the last --background before the rotation.
+TEST(BatchRotate, BackgroundComesFromNewOrTheLastBackgroundOption)
+{
+    const std::string file = TempPath("white.bmp");
+    ASSERT_EQ(RunBatch({"new:4,4,000000", file}).Code, batch::ExitOk);
+    const struct {
+        std::vector<std::string> Args;
+        uint32_t Corner;   // top-left pixel as 0xRRGGBB
+    } cases[] = {
+        {{"--rotate", "45", file}, 0xFFFFFF},
+        {{"--rotate", "45", "new:4,4,102030"}, 0x102030},
+        {{"--background", "0080ff", "--rotate", "45", "new:4,4,102030"}, 0x0080FF},
+        {{"--rotate", "45", "--background", "0080FF", file}, 0xFFFFFF},
+        {{"--background", "0080FF", "--rotate", "45", "--background", "FF0000", "--rotate", "0", file}, 0x0080FF},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        const std::string target = TempPath("corner.bmp");
+        args.push_back(target);
+        const Outcome r = RunBatch(args);
+        ASSERT_EQ(r.Code, batch::ExitOk) << ::testing::PrintToString(args) << r.Err;
+        const ImageDocument written = Load(target);
+        EXPECT_EQ(testimg::Rgb(written, 0, written.Height() - 1), c.Corner) << ::testing::PrintToString(args);
+        std::filesystem::remove(target);
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(BatchRotate, BadValuesExitWithUsageAndWriteNothing)
+{
+    const std::string target = TempPath("never.bmp");
+    const std::vector<std::string> badRotations = {"abc", "", "400", "-360.0001", "1e39", "22,5", "30,", "30,fit",
+                                                   "30,resize,resize", "1e5000"};
+    for (const std::string& value : badRotations) {
+        const Outcome r = RunBatch({"--rotate", value, "new:4,4", target});
+        EXPECT_EQ(r.Code, batch::ExitUsage) << '"' << value << '"';
+        EXPECT_NE(r.Err.find("--rotate: "), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    for (const std::string value : {"GG0000", "FFF", "", "0x0000FF"}) {
+        const Outcome r = RunBatch({"--background", value, "new:4,4", target});
+        EXPECT_EQ(r.Code, batch::ExitUsage) << '"' << value << '"';
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    EXPECT_EQ(RunBatch({"new:4,4", target, "--rotate"}).Code, batch::ExitUsage);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(BatchRotate, RefusedRotationPrintsTheEditorsMessage)
+{
+    const std::string target = TempPath("refused.bmp");
+    const Outcome r = RunBatch({"--rotate", "1,resize", "new:2048,2048", target});
+    EXPECT_EQ(r.Code, batch::ExitFailed);
+    EXPECT_NE(r.Err.find(RotateTooLargeMessage), std::string::npos) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    // The same rotation without resize keeps the size and runs.
+    EXPECT_EQ(RunBatch({"--rotate", "1", "new:2048,2048", target}).Code, batch::ExitOk);
+    std::filesystem::remove(target);
+}
+
+TEST(BatchRotate, HelpListsTheOptions)
+{
+    const Outcome r = RunBatch({"--help"});
+    EXPECT_NE(r.Out.find("--rotate ANGLE[,resize]"), std::string::npos);
+    EXPECT_NE(r.Out.find("--background RRGGBB"), std::string::npos);
+}
