@@ -1,0 +1,206 @@
+// Long random sequences of operations on random images: every step runs the
+// editor's (fast) operation and, on a copy, the plain reference loop, and the
+// two must agree byte for byte. Sizes run from 1 x 1 to the 2048 limit, and
+// the sequence of each image ends with a save and a load that must give back
+// the same bytes. Under the sanitizer build this also proves that no path
+// reads or writes outside its buffers.
+#include "core/Bmp.h"
+#include "ops/Invert.h"
+#include "ops/Mirror.h"
+#include "ops/Rotate.h"
+#include "ops/RotateMap.h"
+#include "ops/Scale.h"
+#include "ops/Tone.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using testimg::Copy;
+
+// The pixel bytes only: buffers made by a size-changing operation leave
+// their padding undefined.
+bool SamePixels(const ImageDocument& a, const ImageDocument& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageSize != b.ImageSize || a.RowPad != b.RowPad)
+        return false;
+    const size_t row = static_cast<size_t>(3 * a.Width());
+    for (int32_t y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.Bits.get() + static_cast<size_t>(y) * a.Stride(),
+                        b.Bits.get() + static_cast<size_t>(y) * b.Stride(), row) != 0)
+            return false;
+    return true;
+}
+
+bool SameHeaders(const ImageDocument& a, const ImageDocument& b)
+{
+    uint8_t ha[BmpHeadersSize], hb[BmpHeadersSize];
+    SerializeBmpHeaders(a.FileHeader, a.InfoHeader, ha);
+    SerializeBmpHeaders(b.FileHeader, b.InfoHeader, hb);
+    return std::memcmp(ha, hb, BmpHeadersSize) == 0;
+}
+
+// The rotation built from its parts with the plain mapping loop.
+RotateOutcome ReferenceRotate(ImageDocument& doc, bool resize, float angle)
+{
+    const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
+    if (p.NewW > MaxImageSide || p.NewH > MaxImageSide)
+        return RotateOutcome::TooLarge;
+    RotateMapping m;
+    m.Source = doc.Bits.get();
+    m.SourceWidth = doc.Width();
+    m.SourceHeight = doc.Height();
+    m.SourceStride = doc.Stride();
+    int32_t pad = 0;
+    PixelBuffer target = doc.AllocImage(p.NewW, p.NewH, pad);
+    m.Target = target.get();
+    m.TargetWidth = p.NewW;
+    m.TargetHeight = p.NewH;
+    m.TargetStride = 3 * p.NewW + pad;
+    m.X0 = p.X0;
+    m.Y0 = p.Y0;
+    m.Cos16 = p.Cos16;
+    m.Sin16 = p.Sin16;
+    m.Background = doc.BackColor;
+    MapRotation(m, RotateKernel::Reference);
+    doc.RowPad = pad;
+    doc.Bits = std::move(target);
+    return RotateOutcome::Done;
+}
+
+class Sequence {
+public:
+    explicit Sequence(uint32_t seed) : rng_(seed) {}
+
+    int Below(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+    int Between(int low, int high) { return low + Below(high - low + 1); }
+
+    // A side from 1 to 2048, mostly small; the area stays modest so that a
+    // few thousand steps run quickly under the sanitizers.
+    std::pair<int32_t, int32_t> Size()
+    {
+        switch (Below(8)) {
+        case 0: return {MaxImageSide, Between(1, 3)};
+        case 1: return {Between(1, 3), MaxImageSide};
+        case 2: return {Between(1, 4), Between(1, 4)};
+        default: return {Between(1, 90), Between(1, 90)};
+        }
+    }
+
+    float Angle()
+    {
+        static const float special[] = {0, 90, -90, 180, -180, 360, -360, 45, -45, 1, 30, 270};
+        if (Below(3) == 0)
+            return special[Below(12)];
+        return std::uniform_real_distribution<float>(-360.0f, 360.0f)(rng_);
+    }
+
+    TColor Colour() { return rng_() & 0xFFFFFF; }
+
+    ChannelParams Channel() { return ChannelSettings(Between(-100, 100), Below(4) ? Between(-100, 100) : 100); }
+
+private:
+    std::mt19937 rng_;
+};
+
+std::string Describe(const char* operation, const ImageDocument& doc)
+{
+    return std::string(operation) + " on " + std::to_string(doc.Width()) + " x " + std::to_string(doc.Height());
+}
+
+TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
+{
+    const uint32_t seed = std::getenv("BMPEDIT_SEED") ? static_cast<uint32_t>(std::atoi(std::getenv("BMPEDIT_SEED")))
+                                                      : 20261216u;
+    Sequence rnd(seed);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("bmpedit-sequence-" + std::to_string(::getpid()) + ".bmp"))
+                                 .string();
+    int steps = 0;
+    for (int image = 0; image < 40; ++image) {
+        const auto [width, height] = rnd.Size();
+        ImageDocument doc = testimg::RandomDocument(width, height, seed + static_cast<uint32_t>(image));
+        doc.BackColor = rnd.Colour();
+        for (int step = 0; step < 80; ++step, ++steps) {
+            ImageDocument expected = Copy(doc);
+            std::string what;
+            switch (rnd.Below(8)) {
+            case 0:
+                what = Describe("invert", doc);
+                InvertColors(doc);
+                reference::InvertColors(expected);
+                break;
+            case 1: {
+                const TColor colour = rnd.Colour();
+                what = Describe("fill", doc);
+                doc.FillImage(colour);
+                reference::FillImage(expected, colour);
+                break;
+            }
+            case 2:
+                what = Describe("left-right mirror", doc);
+                FlipHorizontal(doc);
+                reference::FlipHorizontal(expected);
+                break;
+            case 3:
+                what = Describe("top-bottom mirror", doc);
+                FlipVertical(doc);
+                reference::FlipVertical(expected);
+                break;
+            case 4: {
+                // New sizes near the old, to the limits now and then.
+                auto [w, h] = rnd.Size();
+                if (rnd.Below(2)) {
+                    w = std::clamp(doc.Width() + rnd.Between(-5, 5), 1, MaxImageSide);
+                    h = std::clamp(doc.Height() + rnd.Between(-5, 5), 1, MaxImageSide);
+                }
+                what = Describe("scale", doc) + " to " + std::to_string(w) + " x " + std::to_string(h);
+                ScaleImage(doc, w, h);
+                reference::ScaleImage(expected, w, h);
+                break;
+            }
+            case 5: {
+                const float angle = rnd.Angle();
+                const bool resize = rnd.Below(2) == 0;
+                what = Describe("rotate", doc) + " by " + std::to_string(angle) + (resize ? " with resize" : "");
+                if (doc.ImageSize > 200000 && resize && std::fmod(std::fabs(angle), 90.0f) != 0)
+                    break;   // a long thin image turned off the axes is refused or huge; keep the run short
+                const RotateOutcome got = RotateImage(doc, resize, angle);
+                const RotateOutcome want = ReferenceRotate(expected, resize, angle);
+                ASSERT_EQ(got, want) << what;
+                break;
+            }
+            case 6: {
+                const std::array<ChannelParams, 3> params = {rnd.Channel(), rnd.Channel(), rnd.Channel()};
+                what = Describe("tone curve", doc);
+                ApplyBrightContrast(doc, params);
+                MapTonePlain(expected, BuildToneTable(params));
+                break;
+            }
+            default:
+                what = "background colour";
+                doc.BackColor = expected.BackColor = rnd.Colour();
+                break;
+            }
+            ASSERT_TRUE(SameHeaders(doc, expected)) << what << " (step " << steps << ")";
+            ASSERT_TRUE(SamePixels(doc, expected)) << what << " (step " << steps << ")";
+        }
+        ASSERT_EQ(SaveDocument(doc, path), BmpError::None);
+        ImageDocument loaded;
+        ASSERT_EQ(LoadDocument(loaded, path), BmpError::None);
+        ASSERT_TRUE(SameHeaders(doc, loaded));
+        ASSERT_TRUE(SamePixels(doc, loaded));
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(steps, 40 * 80);
+}
+
+}  // namespace
