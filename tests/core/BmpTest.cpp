@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"height_0", With([](BmpFields& f) { f.Height = 0; }), 0, 0, BmpError::BadFormat},
         Malformed{"pixels_short_by_one", BmpFields{}, 15, 0, BmpError::BadFormat},
         Malformed{"no_pixels", BmpFields{}, 0, 0, BmpError::BadFormat},
-        Malformed{"offset_beyond_end", With([](BmpFields& f) { f.OffBits = 0xFFFFFFF0; }), 0, 0,
+        Malformed{"offset_beyond_end", With([](BmpFields& f) { f.OffBits = 0xFFFFFFF0; f.PixelsAt = 54; }), 0, 0,
                   BmpError::BadFormat},
         Malformed{"offset_leaves_too_few", With([](BmpFields& f) { f.OffBits = 60; }), 10, 0,
                   BmpError::BadFormat}),

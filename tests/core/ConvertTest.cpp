@@ -6,12 +6,18 @@
 #include <cmath>
 #include <optional>
 
+// Case types are local to this file: a same-named type in another test
+// file would otherwise be one type to the linker.
+namespace {
+
 struct IntCase {
     const char* Text;
     std::optional<int32_t> Expected;
 };
 
 class StrToIntTest : public ::testing::TestWithParam<IntCase> {};
+
+}  // namespace
 
 TEST_P(StrToIntTest, ReadsTheEditBoxSyntax)
 {
@@ -38,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"-2147483649", std::nullopt}, IntCase{"\t5", std::nullopt},
                       IntCase{"007", 7}, IntCase{"05", 5}, IntCase{" +5", 5}, IntCase{"+ 5", std::nullopt}));
 
+namespace {
+
 struct FloatCase {
     const char* Text;
     const char* Separators;
@@ -45,6 +53,8 @@ struct FloatCase {
 };
 
 class StrToFloatTest : public ::testing::TestWithParam<FloatCase> {};
+
+}  // namespace
 
 TEST_P(StrToFloatTest, ReadsTheRealSyntax)
 {
@@ -90,6 +100,8 @@ TEST(StrToFloat, RoundsOnceToExtendedPrecision)
     EXPECT_NE(value, static_cast<long double>(0.1));
 }
 
+namespace {
+
 struct SizeCase {
     const char* Width;
     const char* Height;
@@ -97,6 +109,8 @@ struct SizeCase {
 };
 
 class CheckSizeTextTest : public ::testing::TestWithParam<SizeCase> {};
+
+}  // namespace
 
 TEST_P(CheckSizeTextTest, ReportsTheFirstFailure)
 {
