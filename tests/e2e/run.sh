@@ -32,11 +32,16 @@ WINDOW=""
 SHOT=""
 
 cleanup() {
-    [ -n "$EDITOR_PID" ] && kill "$EDITOR_PID" 2>/dev/null && wait "$EDITOR_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    set +e
+    local pid
+    for pid in $EDITOR_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     return 0
 }
 trap cleanup EXIT
+trap "exit 143" TERM INT HUP
 
 fail() {
     echo "e2e: FAILED: $*" >&2
@@ -50,7 +55,7 @@ fail() {
 poll() {
     local seconds=$1; shift
     local deadline=$((SECONDS + seconds))
-    until "$@" 2>/dev/null; do
+    until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
@@ -74,7 +79,8 @@ start_editor() {
 # find_window NAME: waits for the top-level window whose caption is NAME and
 # makes it the current WINDOW.
 window_named() {
-    FOUND=$(xdotool search --name "^$1\$" | head -n1)
+    kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended before its window appeared"
+    FOUND=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$FOUND" ]
 }
 find_window() {
@@ -84,7 +90,7 @@ find_window() {
 
 # resize WIDTH HEIGHT: sets the window's size and waits until it has it.
 has_size() {
-    xdotool getwindowgeometry "$WINDOW" | grep -q "Geometry: $1x$2\$"
+    xdotool getwindowgeometry "$WINDOW" 2>/dev/null | grep -q "Geometry: $1x$2\$"
 }
 resize() {
     xdotool windowsize "$WINDOW" "$1" "$2"
@@ -123,7 +129,7 @@ shot() {
 
 # pixel X Y: the "R G B" of a pixel of the current screenshot.
 pixel() {
-    convert "$SHOT" -crop "1x1+$1+$2" +repage -depth 8 rgb:- | od -An -tu1 | xargs
+    convert "$SHOT" -crop "1x1+$1+$2" +repage -depth 8 rgb:- 2>/dev/null | od -An -tu1 | xargs
 }
 
 # find_picture_area: the top-left of the scroll area's picture, found on
