@@ -278,7 +278,10 @@ BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeade
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
+    // The temporary name is the target's with 8 bytes more; a target name
+    // within 8 bytes of the longest a folder takes gets a short one instead.
+    const std::string stem = base.size() + 8 <= NAME_MAX ? base : std::string("bmpedit");
+    std::string temp = dir + "." + stem + ".XXXXXX";
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return BmpError::CannotWrite;

@@ -16,6 +16,11 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libbenchmark-dev)
+# The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The real-window test: a virtual X server, key presses, screenshots, and the
+# X headers of its small close-box helper.
+E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
 
 build_tree() {
     # build_tree DIR [CMAKE ARGS...]

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"height_0", With([](BmpFields& f) { f.Height = 0; }), 0, 0, BmpError::BadFormat},
         Malformed{"pixels_short_by_one", BmpFields{}, 15, 0, BmpError::BadFormat},
         Malformed{"no_pixels", BmpFields{}, 0, 0, BmpError::BadFormat},
-        Malformed{"offset_beyond_end", With([](BmpFields& f) { f.OffBits = 0xFFFFFFF0; }), 0, 0,
+        Malformed{"offset_beyond_end", With([](BmpFields& f) { f.OffBits = 0xFFFFFFF0; f.PixelsAt = 54; }), 0, 0,
                   BmpError::BadFormat},
         Malformed{"offset_leaves_too_few", With([](BmpFields& f) { f.OffBits = 60; }), 10, 0,
                   BmpError::BadFormat}),
@@ -263,4 +263,24 @@ TEST(BmpFile, SaveReplacesAnExistingFileAndKeepsItsMode)
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("x.bmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// The temporary file beside the target has a longer name than the target; a
+// name of the longest length a folder takes (255 bytes) was refused.
+TEST(BmpFile, TheLongestFileNamesCanBeSaved)
+{
+    TempDir dir;
+    std::string cyrillic;
+    for (int i = 0; i < 127; ++i)
+        cyrillic += "я";   // 254 bytes
+    for (const std::string& name : {std::string(255, 'a'), std::string(248, 'b'), cyrillic}) {
+        ImageDocument doc;
+        doc.NewImage(3, 1, 0x0000FF);
+        ASSERT_EQ(SaveDocument(doc, dir.File(name)), BmpError::None) << name.size() << " bytes";
+        EXPECT_EQ(ReadAll(dir.File(name)).size(), 54u + 12u);
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << "no temporary file is left";
 }

@@ -26,13 +26,17 @@ TEST(Document, NewImageMatchesTheStartUpState)
         ASSERT_EQ(doc.Bits[i], 0xFF) << i;
 }
 
+// Case types are local to this file: a same-named type in another test
+// file would otherwise be one type to the linker.
 namespace {
+
 struct SizeCase {
     int32_t Width, Height, RowPad, ImageSize;
 };
-}  // namespace
 
 class CalcImageSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+}  // namespace
 
 TEST_P(CalcImageSizeTest, PadsRowsToAMultipleOfFour)
 {

@@ -91,6 +91,10 @@ struct BmpFields {
     uint32_t Compression = 0, SizeImage = 0;
     int32_t XPels = 3780, YPels = 3780;
     uint32_t ClrUsed = 0, ClrImportant = 0;
+    // Where the pixels are put: 0 for OffBits (54 when that is less). A file
+    // whose OffBits lies beyond its end sets this, so that the lie costs no
+    // gigabytes of zeros.
+    uint32_t PixelsAt = 0;
 };
 
 inline void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
@@ -104,10 +108,11 @@ inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
         out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A file: the two headers, then the bytes up to OffBits (zero), then pixels.
+// A file: the two headers, then zero bytes up to OffBits (or PixelsAt), then
+// the pixels.
 inline std::vector<uint8_t> MakeBmp(const BmpFields& f, const std::vector<uint8_t>& pixels)
 {
-    const size_t start = f.OffBits >= 54 ? f.OffBits : 54;
+    const size_t start = f.PixelsAt ? f.PixelsAt : (f.OffBits >= 54 ? f.OffBits : 54);
     std::vector<uint8_t> out(start + pixels.size(), 0);
     Put16(out, 0, f.Type);
     Put32(out, 2, f.Size ? f.Size : static_cast<uint32_t>(out.size()));

@@ -1,0 +1,233 @@
+// Faults of the machine while a file is written or read: a disk that fills
+// up in the middle of the pixels, a final replace that the kernel refuses, a
+// target that is a mount point, a file cut short or replaced while it is
+// read. Each runs in a child process that meets the fault from the kernel
+// (support/ChildProcess.h); the writer and reader are the real ones.
+#include "core/Bmp.h"
+#include "support/ChildProcess.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/bmpedit-fault-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+private:
+    std::string path_;
+};
+
+std::string Code(BmpError e) { return std::to_string(static_cast<int>(e)); }
+
+// A 37 x 29 image: 3,248 pixel bytes, a size no other read of the child asks
+// for.
+constexpr int32_t FaultWidth = 37, FaultHeight = 29;
+
+struct SaveFault {
+    const char* Name;
+    child::Options Faults;
+    BmpError Expected;
+};
+
+void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.Name; }
+
+class SaveUnderFault : public ::testing::TestWithParam<SaveFault> {};
+
+}  // namespace
+
+// The target exists; whatever fails, it keeps its bytes and no temporary file
+// is left beside it. A limit exactly at the file's size shows that the limit,
+// and nothing else, is what fails the others.
+TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
+{
+    const SaveFault c = GetParam();
+    TempDir dir;
+    const std::string target = dir.File("picture.bmp");
+    const std::vector<uint8_t> before = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+    WriteAll(target, before);
+    const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 5);
+
+    const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, c.Faults);
+    ASSERT_TRUE(r.Exited) << "signal " << r.Status;
+    ASSERT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Output, Code(c.Expected));
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"picture.bmp"}) << "no temporary file is left";
+    if (c.Expected == BmpError::None) {
+        std::vector<uint8_t> expected(BmpHeadersSize);
+        SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, expected.data());
+        const std::vector<uint8_t> pixels = testimg::Bytes(doc);
+        expected.insert(expected.end(), pixels.begin(), pixels.end());
+        EXPECT_EQ(ReadAll(target), expected);
+    } else {
+        EXPECT_EQ(ReadAll(target), before);
+    }
+}
+
+namespace {
+
+constexpr uint64_t FaultFileSize = BmpHeadersSize + 3248;
+
+child::Options FileSizeLimit(uint64_t bytes)
+{
+    child::Options o;
+    o.FileSizeLimit = bytes;
+    return o;
+}
+
+child::Options RenameFails(int error)
+{
+    child::Options o;
+    o.RenameErrno = error;
+    return o;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveUnderFault,
+    ::testing::Values(SaveFault{"disk_with_room_for_the_file", FileSizeLimit(FaultFileSize), BmpError::None},
+                      SaveFault{"disk_full_at_the_last_byte", FileSizeLimit(FaultFileSize - 1), BmpError::CannotWrite},
+                      SaveFault{"disk_full_in_the_middle_of_the_pixels", FileSizeLimit(BmpHeadersSize + 1000),
+                                BmpError::CannotWrite},
+                      SaveFault{"disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite},
+                      SaveFault{"replace_fails_with_an_io_error", RenameFails(EIO), BmpError::CannotWrite},
+                      SaveFault{"replace_fails_on_a_read_only_filesystem", RenameFails(EROFS),
+                                BmpError::CannotWrite}),
+    [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.Name); });
+
+// A file bind-mounted over the target (as a container mounts a single file)
+// cannot be replaced: the rename fails with EBUSY after the temporary file
+// was written in full. Needs a mount namespace of its own (root, or user
+// namespaces).
+TEST(SaveFault, TargetThatIsAMountPointIsLeftAsItWas)
+{
+    TempDir dir;
+    const std::string target = dir.File("picture.bmp");
+    const std::string mounted = dir.File("mounted.bmp");
+    WriteAll(target, {'t', 'a', 'r', 'g', 'e', 't'});
+    WriteAll(mounted, {'m', 'o', 'u', 'n', 't', 'e', 'd'});
+    const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 6);
+
+    const child::Result r = child::Run([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return "no namespace";
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(mounted.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "no mount";
+        const std::string result = Code(SaveDocument(doc, target));
+        const std::vector<uint8_t> seen = ReadAll(target);
+        return result + " " + std::string(seen.begin(), seen.end());
+    });
+    ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+    if (r.Output == "no namespace" || r.Output == "no mount")
+        GTEST_SKIP() << "this machine gives no mount namespace: " << r.Output;
+    EXPECT_EQ(r.Output, Code(BmpError::CannotWrite) + " mounted") << "the mounted file is unchanged";
+    EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{'t', 'a', 'r', 'g', 'e', 't'}));
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"mounted.bmp", "picture.bmp"})) << "no temporary file is left";
+}
+
+// A file that changes after it was measured and opened, at the read of its
+// headers or of its pixels. A file cut short is refused and the document is
+// as it was; a file replaced by another (a new file renamed over the name)
+// still gives the whole image that was opened.
+namespace {
+
+enum class Change { CutTo60Bytes, CutToNothing, ReplacedByAnother };
+
+struct LoadFault {
+    const char* Name;
+    bool AtThePixels;   // else at the headers
+    Change What;
+    BmpError Expected;
+};
+
+void PrintTo(const LoadFault& c, std::ostream* out) { *out << c.Name; }
+
+class LoadWhileTheFileChanges : public ::testing::TestWithParam<LoadFault> {};
+
+}  // namespace
+
+TEST_P(LoadWhileTheFileChanges, GivesTheOpenedImageOrRefusesIt)
+{
+    const LoadFault c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("picture.bmp");
+    const ImageDocument original = testimg::RandomDocument(FaultWidth, FaultHeight, 7);
+    ASSERT_EQ(SaveDocument(original, path), BmpError::None);
+    const ImageDocument other = testimg::RandomDocument(FaultWidth, FaultHeight, 8);
+    ASSERT_EQ(SaveDocument(other, dir.File("other.bmp")), BmpError::None);
+
+    child::Options options;
+    const uint64_t readSize = c.AtThePixels ? static_cast<uint64_t>(original.ImageSize) : BmpHeadersSize;
+    options.OnSyscall = [&](const child::SyscallEntry& call) {
+        if ((call.Number != SYS_read && call.Number != SYS_pread64) || call.Args[2] != readSize ||
+            child::FdPath(call.Pid, call.Args[0]) != path)
+            return false;
+        switch (c.What) {
+        case Change::CutTo60Bytes: return ::truncate(path.c_str(), 60) == 0;
+        case Change::CutToNothing: return ::truncate(path.c_str(), 0) == 0;
+        case Change::ReplacedByAnother: return ::rename(dir.File("other.bmp").c_str(), path.c_str()) == 0;
+        }
+        return false;
+    };
+    const child::Result r = child::Run([&] {
+        ImageDocument doc;
+        doc.NewImage(2, 3, 0x123456);
+        const BmpError e = LoadDocument(doc, path);
+        const bool isOriginal = doc.ImageSize == original.ImageSize && testimg::Bytes(doc) == testimg::Bytes(original);
+        return Code(e) + " " + doc.FileName + " " + std::to_string(doc.Width()) + "x" + std::to_string(doc.Height()) +
+               (isOriginal ? " original" : "") + (doc.Untitled ? " untitled" : "");
+    }, options);
+    ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+    ASSERT_TRUE(r.Acted) << "the reader did not read the " << (c.AtThePixels ? "pixels" : "headers")
+                         << " in one read() of " << readSize << " bytes";
+    if (c.Expected == BmpError::None)
+        EXPECT_EQ(r.Output, Code(BmpError::None) + " " + path + " 37x29 original");
+    else
+        EXPECT_EQ(r.Output, Code(c.Expected) + " Безымянный 2x3 untitled") << "the document is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoadWhileTheFileChanges,
+    ::testing::Values(LoadFault{"cut_in_the_pixels", true, Change::CutTo60Bytes, BmpError::BadFormat},
+                      LoadFault{"cut_to_nothing_before_the_pixels", true, Change::CutToNothing, BmpError::BadFormat},
+                      LoadFault{"cut_after_the_headers_were_measured", false, Change::CutTo60Bytes,
+                                BmpError::BadFormat},
+                      LoadFault{"cut_to_nothing_before_the_headers", false, Change::CutToNothing, BmpError::BadFormat},
+                      LoadFault{"replaced_before_the_pixels", true, Change::ReplacedByAnother, BmpError::None},
+                      LoadFault{"replaced_before_the_headers", false, Change::ReplacedByAnother, BmpError::None}),
+    [](const ::testing::TestParamInfo<LoadFault>& info) { return std::string(info.param.Name); });

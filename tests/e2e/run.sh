@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The real editor in a real X window: starts it on a virtual X server of its
+# own (Xvfb, no window manager), finds its window by the caption, drives it
+# with key presses (xdotool), takes screenshots (ImageMagick's import) and
+# compares pixels of the picture area with what must be there.
+#
+#   tests/e2e/run.sh BMPEDIT CLOSE_WINDOW [WORK_DIR]
+#
+# CLOSE_WINDOW is tests/e2e/CloseWindow.cpp built: it asks a window to close
+# as a window manager's close box does. Screenshots and logs stay in WORK_DIR
+# (default: a temporary folder) for a look after a failure.
+#
+# Steps are plain calls of the functions below; a step that fails ends the
+# run with a message. No fixed waits: everything polls with a timeout.
+set -euo pipefail
+
+BMPEDIT=$(realpath "$1")
+CLOSE_WINDOW=$(realpath "$2")
+WORK=${3:-$(mktemp -d /tmp/bmpedit-e2e-XXXXXX)}
+mkdir -p "$WORK"
+rm -f "$WORK"/*.png "$WORK"/*.log
+
+CAPTION_SUFFIX=" - Редактор изображений"
+WHITE="255 255 255"
+# The scroll area's colour around a smaller picture: QPalette::Dark of Qt's
+# default palette.
+DARK="159 159 159"
+
+XVFB_PID=""
+EDITOR_PID=""
+WINDOW=""
+SHOT=""
+
+cleanup() {
+    set +e
+    local pid
+    for pid in $EDITOR_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    return 0
+}
+trap cleanup EXIT
+trap "exit 143" TERM INT HUP
+
+fail() {
+    echo "e2e: FAILED: $*" >&2
+    [ -n "$SHOT" ] && echo "e2e: last screenshot: $SHOT" >&2
+    [ -f "$WORK/editor.log" ] && sed 's/^/editor: /' "$WORK/editor.log" >&2
+    exit 1
+}
+
+# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails
+# after SECONDS.
+poll() {
+    local seconds=$1; shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+start_x() {
+    # -displayfd picks a free display number and tells it when the server is up.
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    exec 3>&-
+    poll 20 test -s "$WORK/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+start_editor() {
+    QT_QPA_PLATFORM=xcb "$BMPEDIT" >"$WORK/editor.log" 2>&1 &
+    EDITOR_PID=$!
+}
+
+# find_window NAME: waits for the top-level window whose caption is NAME and
+# makes it the current WINDOW.
+window_named() {
+    kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended before its window appeared"
+    FOUND=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$FOUND" ]
+}
+find_window() {
+    poll 30 window_named "$1" || fail "no window with the caption \"$1\""
+    WINDOW=$FOUND
+}
+
+# resize WIDTH HEIGHT: sets the window's size and waits until it has it.
+has_size() {
+    xdotool getwindowgeometry "$WINDOW" 2>/dev/null | grep -q "Geometry: $1x$2\$"
+}
+resize() {
+    xdotool windowsize "$WINDOW" "$1" "$2"
+    poll 10 has_size "$1" "$2" || fail "the window did not take the size $1 x $2"
+}
+
+# press KEY...: gives the window the keyboard focus and presses the keys
+# (xdotool key names: ctrl+i, Escape, Return, alt+F4...).
+press() {
+    xdotool windowfocus --sync "$WINDOW"
+    xdotool key --clearmodifiers "$@"
+}
+
+# close: asks the window to close as a close box does.
+close() {
+    "$CLOSE_WINDOW" "$WINDOW" || fail "could not send the close request"
+}
+
+# expect_exit: waits for the editor to end and checks that it ended well.
+editor_gone() {
+    ! kill -0 "$EDITOR_PID" 2>/dev/null
+}
+expect_exit() {
+    poll 20 editor_gone || fail "the editor did not end"
+    local status=0
+    wait "$EDITOR_PID" || status=$?
+    EDITOR_PID=""
+    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
+}
+
+# shot NAME: a screenshot of the window into $WORK/NAME.png (the current SHOT).
+shot() {
+    SHOT="$WORK/$1.png"
+    import -window "$WINDOW" "$SHOT" 2>>"$WORK/import.log" || return 1
+}
+
+# pixel X Y: the "R G B" of a pixel of the current screenshot.
+pixel() {
+    convert "$SHOT" -crop "1x1+$1+$2" +repage -depth 8 rgb:- 2>/dev/null | od -An -tu1 | xargs
+}
+
+# find_picture_area: the top-left of the scroll area's picture, found on
+# the start-up image as the first pure white pixel in reading order (the
+# menu bar, frames and status bar have none); kept in AREA_X, AREA_Y for the
+# later steps, since the picture always starts there.
+white_origin() {
+    shot start-up || return 1
+    read -r AREA_X AREA_Y < <(convert "$SHOT" -depth 8 txt:- |
+        awk -F'[,: ]+' '/#FFFFFF/ { print $1, $2; found = 1; exit } END { exit !found }')
+}
+find_picture_area() {
+    poll 15 white_origin || fail "no white picture in the window"
+    # Only the scroll area's frame lies between the picture and the window's
+    # left edge, and only the menu bar and the frame above it.
+    [ "$AREA_X" -le 2 ] && [ "$AREA_Y" -le 40 ] ||
+        fail "the picture starts at ($AREA_X, $AREA_Y), not at the top left of the scroll area"
+}
+
+# expect_pixel X Y "R G B" WHAT: checks one pixel of the current screenshot.
+expect_pixel() {
+    local seen
+    seen=$(pixel "$1" "$2")
+    [ "$seen" = "$3" ] || fail "$4: pixel ($1, $2) is ($seen), expected ($3)"
+}
+
+# picture_shows NAME WIDTH HEIGHT "R G B": a screenshot (NAME.png) whose
+# picture area holds a WIDTH x HEIGHT block of the colour, with the scroll
+# area's dark colour right of it and below it.
+picture_shows() {
+    local width=$2 height=$3 colour=$4 x=$AREA_X y=$AREA_Y
+    shot "$1" || return 1
+    [ "$(pixel "$x" "$y")" = "$colour" ] &&
+    [ "$(pixel $((x + width - 1)) "$y")" = "$colour" ] &&
+    [ "$(pixel "$x" $((y + height - 1)))" = "$colour" ] &&
+    [ "$(pixel $((x + width - 1)) $((y + height - 1)))" = "$colour" ] &&
+    [ "$(pixel $((x + width / 2)) $((y + height / 2)))" = "$colour" ] &&
+    [ "$(pixel $((x + width)) "$y")" = "$DARK" ] &&
+    [ "$(pixel $((x + width)) $((y + height - 1)))" = "$DARK" ] &&
+    [ "$(pixel "$x" $((y + height)))" = "$DARK" ] &&
+    [ "$(pixel $((x + width - 1)) $((y + height)))" = "$DARK" ] &&
+    [ "$(pixel $((x + width + 20)) $((y + height + 20)))" = "$DARK" ]
+}
+
+# expect_picture NAME WIDTH HEIGHT "R G B": waits until the picture area
+# shows a WIDTH x HEIGHT block of the colour on the dark scroll area.
+expect_picture() {
+    poll 15 picture_shows "$@" ||
+        fail "$1: the picture area does not show a $2 x $3 block of ($4) on ($DARK)"
+}
+
+# --- The run ---------------------------------------------------------------
+
+start_x
+start_editor
+find_window "Безымянный$CAPTION_SUFFIX"
+# Large enough for the whole start-up picture and some scroll area around it.
+resize 640 480
+find_picture_area
+expect_picture start-up 256 256 "$WHITE"
+
+close
+expect_exit
+echo "e2e: passed (screenshots in $WORK)"
