@@ -32,6 +32,12 @@ struct PeakCase {
 const std::vector<PeakCase> Cases = {
     {"load_save", 1, {"IN"}},
     {"new", 1, {"new:2048,2048"}},
+    {"rotate_30", 2, {"--rotate", "30", "IN"}},
+    {"rotate_90_resize", 2, {"--rotate", "90,resize", "IN"}},
+    {"scale_down", 2, {"--scale", "1500,1500", "IN"}},
+    {"scale_same", 2, {"--scale", "2048,2048", "IN"}},
+    {"tone", 1, {"--tone", "all,20,30", "IN"}},
+    {"invert_flip", 1, {"--invert", "--flip-h", "--flip-v", "IN"}},
 };
 
 constexpr double MiB = 1024.0 * 1024.0;

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 #ifdef BMPEDIT_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #endif
@@ -31,6 +33,9 @@ std::vector<Ratio>& Ratios()
 // prints as usual.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so that a log or a pipe reads cleanly.
+    RecordingReporter()
+        : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run>& runs) override
     {

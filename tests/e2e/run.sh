@@ -83,6 +83,9 @@ window_named() {
     FOUND=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$FOUND" ]
 }
+window_gone() {
+    ! window_named "$1"
+}
 find_window() {
     poll 30 window_named "$1" || fail "no window with the caption \"$1\""
     WINDOW=$FOUND
