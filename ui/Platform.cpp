@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
 #include <QTranslator>
@@ -129,10 +130,30 @@ QWidget* Owner()
     return QApplication::activeWindow();
 }
 
+// Gives the keyboard focus back to the window that had it before a modal
+// window, once that closes. A window manager does this on its own; without
+// one (a bare X server, a kiosk) the main window would otherwise be left
+// without focus and its shortcuts would stop working.
+class RestoreFocus {
+public:
+    RestoreFocus() : window_(QApplication::activeWindow()) {}
+    ~RestoreFocus()
+    {
+        if (window_ && window_->isVisible())
+            window_->activateWindow();
+    }
+    RestoreFocus(const RestoreFocus&) = delete;
+    RestoreFocus& operator=(const RestoreFocus&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 class DesktopPlatform : public PlatformBackend {
 public:
     int MessageBox(const QString& text, const QString& caption, int flags) override
     {
+        RestoreFocus restore;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (flags & 0xF0) {
         case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -156,6 +177,7 @@ public:
 
     int ShowModal(TForm& form) override
     {
+        RestoreFocus restore;
         form.setResult(mrNone);
         const int result = form.exec();
         return result == mrNone ? mrCancel : result;
@@ -163,6 +185,7 @@ public:
 
     std::optional<QString> OpenFileName(const TOpenDialog& dialog, QWidget* owner) override
     {
+        RestoreFocus restore;
         const std::unique_ptr<QFileDialog> fileDialog =
             MakeFileDialog(owner, dialog.Filter, dialog.DefaultExt, dialog.FileName, false);
         if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
@@ -172,6 +195,7 @@ public:
 
     std::optional<QString> SaveFileName(const TSaveDialog& dialog, QWidget* owner) override
     {
+        RestoreFocus restore;
         const std::unique_ptr<QFileDialog> fileDialog =
             MakeFileDialog(owner, dialog.Filter, dialog.DefaultExt, dialog.FileName, true);
         if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
@@ -181,6 +205,7 @@ public:
 
     std::optional<TColor> ChooseColor(TColor initial, QWidget* owner) override
     {
+        RestoreFocus restore;
         QColorDialog dialog(ToQColor(initial), owner);
         dialog.setOption(QColorDialog::DontUseNativeDialog);
         if (dialog.exec() != QDialog::Accepted)
