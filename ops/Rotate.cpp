@@ -58,6 +58,11 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 
 RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
 {
+    return RotateImage(doc, resize, angle, BestRotateKernel());
+}
+
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle, RotateKernel kernel)
+{
     const int32_t oldW = doc.Width();
     const int32_t oldH = doc.Height();
     const int32_t oldStride = doc.Stride();
@@ -81,7 +86,7 @@ RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
     mapping.Cos16 = p.Cos16;
     mapping.Sin16 = p.Sin16;
     mapping.Background = doc.BackColor;
-    MapRotation(mapping, BestRotateKernel());
+    MapRotation(mapping, kernel);
 
     doc.RowPad = newPad;
     doc.Bits = std::move(result);

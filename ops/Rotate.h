@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/Document.h"
+#include "ops/RotateMap.h"
 
 #include <cstdint>
 
@@ -64,3 +65,6 @@ enum class RotateOutcome {
 // anything changes (TooLarge; the document is as it was). Uncovered pixels
 // get BackColor. Shows nothing and touches no flag.
 RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle);
+// The same with a chosen mapping kernel (RotateKernel::Reference runs the
+// plain loop that defines the result).
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle, RotateKernel kernel);

@@ -8,7 +8,6 @@
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
 #include "ops/Rotate.h"
-#include "ops/RotateMap.h"
 #include "ops/Scale.h"
 #include "ops/Tone.h"
 #include "support/TestImages.h"
@@ -46,34 +45,6 @@ bool SameHeaders(const ImageDocument& a, const ImageDocument& b)
     SerializeBmpHeaders(a.FileHeader, a.InfoHeader, ha);
     SerializeBmpHeaders(b.FileHeader, b.InfoHeader, hb);
     return std::memcmp(ha, hb, BmpHeadersSize) == 0;
-}
-
-// The rotation built from its parts with the plain mapping loop.
-RotateOutcome ReferenceRotate(ImageDocument& doc, bool resize, float angle)
-{
-    const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
-    if (p.NewW > MaxImageSide || p.NewH > MaxImageSide)
-        return RotateOutcome::TooLarge;
-    RotateMapping m;
-    m.Source = doc.Bits.get();
-    m.SourceWidth = doc.Width();
-    m.SourceHeight = doc.Height();
-    m.SourceStride = doc.Stride();
-    int32_t pad = 0;
-    PixelBuffer target = doc.AllocImage(p.NewW, p.NewH, pad);
-    m.Target = target.get();
-    m.TargetWidth = p.NewW;
-    m.TargetHeight = p.NewH;
-    m.TargetStride = 3 * p.NewW + pad;
-    m.X0 = p.X0;
-    m.Y0 = p.Y0;
-    m.Cos16 = p.Cos16;
-    m.Sin16 = p.Sin16;
-    m.Background = doc.BackColor;
-    MapRotation(m, RotateKernel::Reference);
-    doc.RowPad = pad;
-    doc.Bits = std::move(target);
-    return RotateOutcome::Done;
 }
 
 class Sequence {
@@ -174,7 +145,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
                 if (doc.ImageSize > 200000 && resize && std::fmod(std::fabs(angle), 90.0f) != 0)
                     break;   // a long thin image turned off the axes is refused or huge; keep the run short
                 const RotateOutcome got = RotateImage(doc, resize, angle);
-                const RotateOutcome want = ReferenceRotate(expected, resize, angle);
+                const RotateOutcome want = RotateImage(expected, resize, angle, RotateKernel::Reference);
                 ASSERT_EQ(got, want) << what;
                 break;
             }
