@@ -1,5 +1,6 @@
 #include "ui/Forms.h"
 
+#include "ui/Filter.h"
 #include "ui/Main.h"
 
 void CreateForms()
@@ -9,6 +10,7 @@ void CreateForms()
     // Brightness and contrast.
 
     // Filter kernel.
+    FilterDlg = new TFilterDlg(MainForm);
 
     // New image.
 
@@ -27,6 +29,8 @@ void DestroyForms()
     // New image.
 
     // Filter kernel.
+    delete FilterDlg;
+    FilterDlg = nullptr;
 
     // Brightness and contrast.
 

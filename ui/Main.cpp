@@ -131,6 +131,8 @@ TMainForm::TMainForm()
     // Tone curve.
 
     // Blur and convolution filter.
+    Bind(N18, &TMainForm::N18Click);
+    Bind(N19, &TMainForm::N19Click);
 
     // The design's outer size, centred on the screen.
     resize(scaled(544), scaled(386));

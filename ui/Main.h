@@ -104,6 +104,8 @@ public:
     // Tone curve.
 
     // Blur and convolution filter.
+    void N18Click(QObject* Sender);   // "Размытие"
+    void N19Click(QObject* Sender);   // "Пользовательский фильтр..."
 
     // Runs a command so that nothing it throws escapes into the event loop:
     // an exception is shown in an error box.
