@@ -63,32 +63,48 @@ void BlurRowSse2(uint8_t* row, const uint8_t* next, int count)
     BlurRowScalar(row + o, next + o, count - o);
 }
 
-// The same with 32 results at a time. Interleaving each byte with its right
-// neighbour's and multiplying the pairs by 1 and 1 gives the two-byte sums in
-// one step. The interleave and the pack both work within each 128-bit half,
-// so they undo each other's order.
-__attribute__((target("avx2"))) void BlurRowAvx2(uint8_t* row, const uint8_t* next, int count)
+// Thirty-two results at a time, the four-byte sums built from two-byte
+// sums: interleaving each byte with its right neighbour's and multiplying the
+// pairs by 1 and 1 gives a row's pair sums (in two halves, low and high
+// bytes of each 128-bit lane, which the final pack puts back in order). The
+// pair sums of each row are made once and kept for the row below it, read
+// while that row still holds its old values.
+__attribute__((target("avx2"))) inline void PairSumsAvx2(const uint8_t* row, __m256i& low, __m256i& high)
 {
     const __m256i ones = _mm256_set1_epi8(1);
-    int o = 0;
-    for (; o + 32 <= count; o += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + o));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + o + 3));
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + o));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + o + 3));
-        __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones),
-                                      _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, d), ones));
-        __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones),
-                                      _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, d), ones));
-        lo = _mm256_srli_epi16(lo, 2);
-        hi = _mm256_srli_epi16(hi, 2);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + o), _mm256_packus_epi16(lo, hi));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 3));
+    low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones);
+    high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones);
+}
+
+__attribute__((target("avx2"))) void BlurAvx2(uint8_t* bits, int height, int stride, int count)
+{
+    const int vectorBytes = count / 32 * 32;
+    alignas(32) int16_t pairs[3 * MaxImageSide];   // pair sums of the row above the one being written
+    for (int o = 0; o < vectorBytes; o += 32) {
+        __m256i low, high;
+        PairSumsAvx2(bits + o, low, high);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + o), low);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + o + 16), high);
     }
-    // Clear the upper halves before the legacy SSE tail, which would
-    // otherwise run with a false dependency on them (the compiler leaves
-    // this out before a tail call).
-    _mm256_zeroupper();
-    BlurRowSse2(row + o, next + o, count - o);
+    for (int y = 0; y < height - 1; ++y) {
+        uint8_t* row = bits + static_cast<size_t>(y) * stride;
+        const uint8_t* next = row + stride;
+        // The tail first, while this row is whole.
+        BlurRowScalar(row + vectorBytes, next + vectorBytes, count - vectorBytes);
+        for (int o = 0; o < vectorBytes; o += 32) {
+            __m256i low, high;
+            PairSumsAvx2(next + o, low, high);
+            __m256i* kept = reinterpret_cast<__m256i*>(pairs + o);
+            const __m256i sumLow = _mm256_add_epi16(_mm256_load_si256(kept), low);
+            const __m256i sumHigh = _mm256_add_epi16(_mm256_load_si256(kept + 1), high);
+            _mm256_store_si256(kept, low);
+            _mm256_store_si256(kept + 1, high);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + o),
+                                _mm256_packus_epi16(_mm256_srli_epi16(sumLow, 2), _mm256_srli_epi16(sumHigh, 2)));
+        }
+    }
 }
 #endif
 
@@ -384,15 +400,21 @@ void BlurImageWith(FilterPath path, ImageDocument& doc)
         return;
     const int stride = doc.Stride();
     const int count = 3 * (width - 1);
+#ifdef BMPEDIT_X86_64
+    if (path == FilterPath::Avx2) {
+        BlurAvx2(doc.Bits.get(), height, stride, count);
+        return;
+    }
+#endif
     auto row = [&](int y) { return doc.Bits.get() + static_cast<size_t>(y) * stride; };
     for (int y = 0; y < height - 1; ++y) {
-        switch (path) {
 #ifdef BMPEDIT_X86_64
-        case FilterPath::Avx2: BlurRowAvx2(row(y), row(y + 1), count); break;
-        case FilterPath::Sse2: BlurRowSse2(row(y), row(y + 1), count); break;
-#endif
-        default: BlurRowScalar(row(y), row(y + 1), count); break;
+        if (path == FilterPath::Sse2) {
+            BlurRowSse2(row(y), row(y + 1), count);
+            continue;
         }
+#endif
+        BlurRowScalar(row(y), row(y + 1), count);
     }
 }
 

@@ -141,8 +141,14 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             QChar character = KeyCharacter(key);
-            if (!character.isNull())
+            if (!character.isNull()) {
+                // A message shown by the handler takes the focus, which ends
+                // the editing: the editor may be gone when it returns.
+                const QPointer<QObject> editor(object);
                 emit grid_->KeyPress(character);
+                if (!editor || editor != grid_->editor_)
+                    return true;
+            }
             // Esc ends the editing, keeping the text typed: its value is
             // already stored, and the cell should show what was stored.
             if (key->key() == Qt::Key_Escape) {

@@ -91,6 +91,7 @@ private slots:
     void enterOnARejectedTextShowsTheMessageAndTheStoredValue_data();
     void enterOnARejectedTextShowsTheMessageAndTheStoredValue();
     void enterOnANumberKeepsTheTypedText();
+    void messageTakingTheFocusFromTheEditorDoesNotCrash();
     void coefficientTextsFitTheCell();
     void blurCommandAveragesAndMarksTheImage();
     void cancelKeepsTheChangesAndLeavesTheImage();
@@ -354,6 +355,30 @@ void FilterDialogTest::enterOnANumberKeepsTheTypedText()
     QVERIFY(FilterDlg->isVisible());
     FilterDlg->FormShow();
     QCOMPARE(FilterDlg->Coef->Cells(2, 1), QStringLiteral("0.25"));
+    FilterDlg->hide();
+}
+
+// A real message box takes the focus, which commits and closes the cell
+// editor and deletes it before the box returns to the key handler.
+void FilterDialogTest::messageTakingTheFocusFromTheEditorDoesNotCrash()
+{
+    struct FocusTakingPlatform : ScriptedPlatform {
+        int MessageBox(const QString& text, const QString& caption, int flags) override
+        {
+            FilterDlg->OKBtn->setFocus();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ScriptedPlatform::MessageBox(text, caption, flags);
+        }
+    } platform;
+    FormsFixture forms;
+    QVERIFY(ShowDialog());
+    QLineEdit* editor = OpenEditor(0, 0);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(platform.Messages.size(), size_t(1));
+    QVERIFY(!FilterDlg->Coef->Editor());
+    QCOMPARE(FilterDlg->Coef->Cells(0, 0), QStringLiteral("0.00"));
     FilterDlg->hide();
 }
 
