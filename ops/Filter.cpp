@@ -91,7 +91,7 @@ __attribute__((target("avx2"))) void BlurAvx2(uint8_t* bits, int height, int str
     for (int y = 0; y < height - 1; ++y) {
         uint8_t* row = bits + static_cast<size_t>(y) * stride;
         const uint8_t* next = row + stride;
-        // The tail first, while this row is whole.
+        // The last few bytes, fewer than 32, one at a time.
         BlurRowScalar(row + vectorBytes, next + vectorBytes, count - vectorBytes);
         for (int o = 0; o < vectorBytes; o += 32) {
             __m256i low, high;
@@ -216,9 +216,10 @@ template <bool InA, bool InB, bool InC>
 __attribute__((target("avx2,fma"), always_inline)) inline void AddSourceRow(GroupSums& s, const float* source,
                                                                            const float* weights, int r, int n)
 {
-    const float* wa = weights + r * KernelSide;
-    const float* wb = wa - KernelSide;
-    const float* wc = wb - KernelSide;
+    // Window row r - d of output row d, for the rows that take this one.
+    const float* wa = weights + (InA ? r : 0) * KernelSide;
+    const float* wb = weights + (InB ? r - 1 : 0) * KernelSide;
+    const float* wc = weights + (InC ? r - 2 : 0) * KernelSide;
     for (int j = 0; j < n; ++j) {
         const float* p = source + 3 * j;
         __m256 ka = _mm256_setzero_ps(), kb = _mm256_setzero_ps(), kc = _mm256_setzero_ps();
