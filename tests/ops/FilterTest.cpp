@@ -193,7 +193,7 @@ TEST(ApplyFilter, EveryPathMatchesTheReferenceOnRandomImagesAndKernels)
     uint32_t seed = 100;
     std::vector<std::pair<int, int>> sizes = {{1, 1}, {2, 2}, {3, 1}, {1, 3}, {3, 3}, {2, 7}, {7, 2}, {4, 4}};
     for (int width = 1; width <= 70; ++width)
-        for (int height : {3, 4, 5, 8})
+        for (int height : {3, 4, 5, 7, 8, 10})   // 1 to 8 computed rows, groups of three and the rest
             sizes.push_back({width, height});
     for (auto [width, height] : sizes)
         for (int size : {3, 5, 7})
