@@ -1,6 +1,7 @@
 // The operations of bmpedit-batch. Each entry checks its value when the
 // arguments are read and returns the step that runs the operation.
 #include "batch/Batch.h"
+#include "batch/FilterOptions.h"
 #include "batch/ImageOptions.h"
 #include "batch/RotateOptions.h"
 #include "batch/ToneOptions.h"
@@ -32,6 +33,12 @@ const std::vector<Option>& Options()
          MakeToneStep},
 
         // Blur and convolution filter.
+        {"--blur", nullptr, "blur with the 2 x 2 average (Размытие)", MakeBlurStep},
+        {"--filter", "N:C1,C2,...",
+         "apply an N x N kernel (N 3, 5 or 7): its N*N\n"
+         "                            coefficients row by row as the filter dialog's\n"
+         "                            grid shows them, '.' as the decimal point",
+         MakeFilterStep},
 
     };
     return options;

@@ -1,6 +1,7 @@
 #include "ui/Forms.h"
 
 #include "ui/Bright.h"
+#include "ui/Filter.h"
 #include "ui/Main.h"
 #include "ui/NewImage.h"
 #include "ui/Rotate.h"
@@ -14,6 +15,7 @@ void CreateForms()
     BrightDlg = new TBrightDlg(MainForm);
 
     // Filter kernel.
+    FilterDlg = new TFilterDlg(MainForm);
 
     // New image.
     NewImgDlg = new TNewImgDlg;
@@ -41,6 +43,8 @@ void DestroyForms()
     NewImgDlg = nullptr;
 
     // Filter kernel.
+    delete FilterDlg;
+    FilterDlg = nullptr;
 
     // Brightness and contrast.
     delete BrightDlg;

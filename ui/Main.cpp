@@ -143,6 +143,8 @@ TMainForm::TMainForm()
     Bind(N16, &TMainForm::N16Click);
 
     // Blur and convolution filter.
+    Bind(N18, &TMainForm::N18Click);
+    Bind(N19, &TMainForm::N19Click);
 
     // The design's outer size, centred on the screen.
     resize(scaled(544), scaled(386));

@@ -132,6 +132,8 @@ public:
     void N16Click(QObject* Sender);   // "Яркость/контраст..."
 
     // Blur and convolution filter.
+    void N18Click(QObject* Sender);   // "Размытие"
+    void N19Click(QObject* Sender);   // "Пользовательский фильтр..."
 
     // Runs a command so that nothing it throws escapes into the event loop:
     // an exception is shown in an error box.

@@ -1,0 +1,53 @@
+#include "batch/FilterOptions.h"
+
+#include "core/Convert.h"
+#include "ops/Filter.h"
+
+namespace batch {
+
+std::optional<Step> MakeBlurStep(const std::string&, std::string&)
+{
+    return Step([](ImageDocument& doc) {
+        BlurImage(doc);
+        return std::string();
+    });
+}
+
+std::optional<Step> MakeFilterStep(const std::string& value, std::string& error)
+{
+    const size_t colon = value.find(':');
+    const std::string size = value.substr(0, colon);
+    if (colon == std::string::npos || (size != "3" && size != "5" && size != "7")) {
+        error = "expects N:c1,c2,... with N 3, 5 or 7";
+        return std::nullopt;
+    }
+    FilterKernel kernel;
+    kernel.Size = size[0] - '0';
+    const std::vector<std::string> texts = SplitList(value.substr(colon + 1), ',');
+    const size_t count = static_cast<size_t>(kernel.Size * kernel.Size);
+    if (texts.size() != count) {
+        error = "a " + size + " x " + size + " kernel needs " + std::to_string(count) + " coefficients, got " +
+                std::to_string(texts.size());
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        long double real = 0;
+        float coefficient = 0;
+        const std::string where = "coefficient " + std::to_string(i + 1) + " '" + texts[i] + "'";
+        if (!StrToFloat(texts[i], ".", real)) {
+            error = where + " is not a number (use '.' as the decimal point)";
+            return std::nullopt;
+        }
+        if (!RealToCoefficient(real, coefficient)) {
+            error = where + " lies beyond the single-precision range";
+            return std::nullopt;
+        }
+        kernel.At(static_cast<int>(i) / kernel.Size, static_cast<int>(i) % kernel.Size) = coefficient;
+    }
+    return Step([kernel](ImageDocument& doc) {
+        ApplyFilter(doc, kernel);
+        return std::string();
+    });
+}
+
+}  // namespace batch

@@ -1,0 +1,83 @@
+// The two neighbourhood operations of the "Фильтры" menu: the fixed 2 x 2
+// blur and the convolution with a user-defined 3 x 3, 5 x 5 or 7 x 7
+// kernel. Both keep the size of the image and treat the three channels
+// alike; neither shows anything nor touches a flag.
+#pragma once
+
+#include "core/Document.h"
+
+#include <array>
+
+// Side of the coefficient array; a kernel of size N uses its top-left
+// N x N block.
+constexpr int KernelSide = 7;
+constexpr int KernelCells = KernelSide * KernelSide;
+
+// A kernel as the filter dialog shows it: Coef[r * 7 + c] is the coefficient
+// in grid row r (0 at the top) and column c (0 at the left). Size is 3, 5
+// or 7; elements outside the top-left Size x Size block are never read.
+struct FilterKernel {
+    std::array<float, KernelCells> Coef{};
+    int Size = 3;
+
+    float& At(int row, int column) { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
+    float At(int row, int column) const { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
+};
+
+// Rounds a real read from text to a coefficient. Returns false, leaving
+// coefficient alone, when the value is not finite or lies beyond the
+// single-precision range (it would round to infinity), so that every stored
+// coefficient is finite.
+bool RealToCoefficient(long double value, float& coefficient);
+
+// Averages every pixel with its right neighbour, the pixel above it on
+// screen (the next stored row) and the pixel above and to the right, per
+// channel: (a + b + c + d) >> 2, rounded down. In place: each result reads
+// only bytes that come later in the walk, so the result equals reading from
+// a copy. The right-most column and the top row on screen keep their values;
+// an image less than 2 pixels wide or high is left as it is. Pad bytes are
+// neither read nor written.
+void BlurImage(ImageDocument& doc);
+
+// Convolves the image with kernel (of size N, half = N / 2) into a new
+// buffer, reading only the old one.
+//
+// Which coefficient weights which neighbour: grid cell (r, c) weights the
+// source pixel (r - half) columns to the right of the target and (c - half)
+// stored rows further on, that is (c - half) rows up on screen. The grid
+// thus acts on the image turned a quarter turn counter-clockwise: this is a
+// correlation with the transposed grid, not a convolution.
+//
+// Arithmetic, for each interior pixel and channel: a single-precision sum
+// starting at +0 takes the terms byte * coefficient over the window's stored
+// rows from the bottom one up and, within a row, its columns from left to
+// right; each term is added with one rounding to single precision (the
+// product and the sum are exact before it, as a fused multiply-add gives
+// them). A sum not >= 0 (negative or not a number) becomes 0, one above 255
+// (infinity included) becomes 255, and the byte is the sum truncated.
+//
+// Border: columns and stored rows closer than half to an edge keep their old
+// values, as do the pad bytes. An image narrower than N or lower than 3
+// rows is left as it is (its headers are rewritten for the same size all
+// the same). The buffer is replaced through AllocImage with RowPad; the old
+// one is released. Throws std::invalid_argument for a size other than 3, 5
+// or 7, std::bad_alloc when the buffer cannot be had (the document is
+// then unchanged).
+void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel);
+
+// The implementations behind the two operations. The operations choose the
+// fastest one the processor runs; tests and benchmarks name one to compare
+// it with the plain scalar loop, which is the reference.
+enum class FilterPath { Scalar, Sse2, Avx2 };
+
+// Whether this processor (and this build) runs path.
+bool FilterPathSupported(FilterPath path);
+// The path the operations use.
+FilterPath BestFilterPath();
+
+// BlurImage and ApplyFilter on a given path: Scalar, Sse2 or Avx2 for the
+// blur; Scalar or Avx2 for the filter (Sse2 runs the scalar loop there,
+// since without a fused multiply-add a vector sum would need a second
+// rounding). Throws std::invalid_argument for a path the processor lacks.
+void BlurImageWith(FilterPath path, ImageDocument& doc);
+void ApplyFilterWith(FilterPath path, ImageDocument& doc, const FilterKernel& kernel);
