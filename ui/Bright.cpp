@@ -16,38 +16,6 @@
 
 TBrightDlg* BrightDlg = nullptr;
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent)
-{
-    Buttons = new QButtonGroup(this);
-    Buttons->setExclusive(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 2, 2, 2);
-    column->setSpacing(0);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* item = new QRadioButton(items[i], this);
-        Buttons->addButton(item, i);
-        column->addWidget(item);
-    }
-    // One tab stop, at the chosen item; the arrow keys move the choice.
-    connect(Buttons, &QButtonGroup::buttonToggled, this, [](QAbstractButton* item, bool checked) {
-        item->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-    });
-    for (QAbstractButton* item : Buttons->buttons())
-        item->setFocusPolicy(Qt::ClickFocus);
-}
-
-int TRadioGroup::ItemIndex() const
-{
-    return Buttons->checkedId();
-}
-
-void TRadioGroup::SetItemIndex(int index)
-{
-    if (QAbstractButton* item = Buttons->button(index))
-        item->setChecked(true);
-}
-
 namespace {
 
 // Runs handler with control as the sender whenever control emits signal.
@@ -189,10 +157,7 @@ TBrightDlg::TBrightDlg(QWidget* parent) : TForm(parent)
     Hook(this, ContTrack, &QSlider::valueChanged, &TBrightDlg::ContTrackChange);
     Hook(this, BrightEdit, &QLineEdit::textChanged, &TBrightDlg::BrightEditChange);
     Hook(this, ContEdit, &QLineEdit::textChanged, &TBrightDlg::ContEditChange);
-    connect(Channels->Buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            ChannelsClick(Channels);
-    });
+    Hook(this, Channels, &TRadioGroup::Click, &TBrightDlg::ChannelsClick);
 }
 
 void TBrightDlg::FormShow()

@@ -12,6 +12,7 @@
 
 #include "ops/Tone.h"
 #include "ui/Platform.h"
+#include "ui/RadioGroup.h"
 
 #include <QGroupBox>
 
@@ -23,19 +24,6 @@ class QPainter;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-
-// A framed group of radio buttons of which exactly one is chosen. The group
-// is one stop of the tab order, at the chosen item.
-class TRadioGroup : public QGroupBox {
-    Q_OBJECT
-public:
-    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
-
-    QButtonGroup* Buttons = nullptr;   // item i has id i
-
-    int ItemIndex() const;             // the chosen item, -1 for none
-    void SetItemIndex(int index);      // reports a change like a click
-};
 
 class TBrightDlg : public TForm {
     Q_OBJECT

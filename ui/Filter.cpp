@@ -57,43 +57,6 @@ bool ReadCoefficient(const QString& text, float& value)
     return StrToFloat(text.toStdString(), ".,", real) && RealToCoefficient(real, value);
 }
 
-// --- TRadioGroup -------------------------------------------------------------
-
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 2, 4, 2);
-    layout->setSpacing(0);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* button = new QRadioButton(items[i], this);
-        buttons_->addButton(button, i);
-        layout->addWidget(button);
-    }
-    connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked && !setting_)
-            emit Click();
-    });
-}
-
-int TRadioGroup::ItemIndex() const
-{
-    return buttons_->checkedId();
-}
-
-void TRadioGroup::SetItemIndex(int index)
-{
-    setting_ = true;
-    if (QAbstractButton* button = buttons_->button(index))
-        button->setChecked(true);
-    setting_ = false;
-}
-
-QRadioButton* TRadioGroup::Item(int index) const
-{
-    return static_cast<QRadioButton*>(buttons_->button(index));
-}
-
 // --- TStringGrid ---------------------------------------------------------------
 
 // Makes the in-place editor of a cell: a frameless line edit whose every

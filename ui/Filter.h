@@ -8,6 +8,7 @@
 
 #include "ops/Filter.h"
 #include "ui/Platform.h"
+#include "ui/RadioGroup.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,25 +22,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-
-// A captioned box of radio buttons with one entry selected.
-class TRadioGroup : public QGroupBox {
-    Q_OBJECT
-public:
-    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
-
-    int ItemIndex() const;
-    void SetItemIndex(int index);          // selects without running Click
-    QRadioButton* Item(int index) const;
-
-signals:
-    // Another entry was selected, by a click or by the arrow keys.
-    void Click();
-
-private:
-    QButtonGroup* buttons_ = nullptr;
-    bool setting_ = false;
-};
 
 // A grid of editable text cells. A cell is edited in place: typing a
 // character, F2, Enter or a double click opens the editor; Enter closes it.
