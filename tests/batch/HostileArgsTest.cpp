@@ -61,6 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{{"--tone", "r,101,0"}, "from -100 to 100"},
         Hostile{{"--tone", "g,0,-101"}, "from -100 to 100"},
         Hostile{{"--tone", "all,nan,0"}, "from -100 to 100"},
-        Hostile{{"--tone", "b,1"}, "CHANNEL,BRIGHTNESS,CONTRAST"}));
+        Hostile{{"--tone", "b,1"}, "CHANNEL,BRIGHTNESS,CONTRAST"},
+        Hostile{{"--filter", "4:1,1,1,1"}, "--filter"},
+        Hostile{{"--filter", "3:1,1,1"}, "--filter"},
+        Hostile{{"--filter", "3:1,1,1,1,1,1,1,1,1,1"}, "--filter"},
+        Hostile{{"--filter", "3:0,0,0,0,nan,0,0,0,0"}, "--filter"},
+        Hostile{{"--filter", "3:0,0,0,0,inf,0,0,0,0"}, "--filter"},
+        Hostile{{"--filter", "3:0,0,0,0,1e39,0,0,0,0"}, "--filter"},
+        Hostile{{"--filter", "3:0,0,0,0,0x1,0,0,0,0"}, "--filter"},
+        Hostile{{"--filter", "1,1,1,1,1,1,1,1,1"}, "--filter"},
+        Hostile{{"--blur", "--filter"}, "--filter"}));
 
 }  // namespace

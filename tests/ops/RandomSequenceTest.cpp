@@ -5,6 +5,7 @@
 // the same bytes. Under the sanitizer build this also proves that no path
 // reads or writes outside its buffers.
 #include "core/Bmp.h"
+#include "ops/Filter.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
 #include "ops/Rotate.h"
@@ -78,6 +79,21 @@ public:
 
     ChannelParams Channel() { return ChannelSettings(Between(-100, 100), Below(4) ? Between(-100, 100) : 100); }
 
+    // A kernel as a user could set it: presets, small typed values, or now
+    // and then values large enough to overflow the running sum.
+    FilterKernel Kernel()
+    {
+        FilterKernel kernel;
+        kernel.Size = 3 + 2 * Below(3);
+        const float scale = Below(10) == 0 ? 1e37f : 2.0f;
+        std::uniform_real_distribution<float> value(-scale, scale);
+        for (float& c : kernel.Coef)
+            c = Below(3) ? value(rng_) : 0.0f;
+        if (Below(4) == 0)
+            kernel.Coef.fill(1.0f / static_cast<float>(kernel.Size * kernel.Size));
+        return kernel;
+    }
+
 private:
     std::mt19937 rng_;
 };
@@ -103,7 +119,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
         for (int step = 0; step < 80; ++step, ++steps) {
             ImageDocument expected = Copy(doc);
             std::string what;
-            switch (rnd.Below(8)) {
+            switch (rnd.Below(10)) {
             case 0:
                 what = Describe("invert", doc);
                 InvertColors(doc);
@@ -154,6 +170,18 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
                 what = Describe("tone curve", doc);
                 ApplyBrightContrast(doc, params);
                 MapTonePlain(expected, BuildToneTable(params));
+                break;
+            }
+            case 7:
+                what = Describe("blur", doc);
+                BlurImage(doc);
+                BlurImageWith(FilterPath::Scalar, expected);
+                break;
+            case 8: {
+                const FilterKernel kernel = rnd.Kernel();
+                what = Describe("filter", doc) + " of size " + std::to_string(kernel.Size);
+                ApplyFilter(doc, kernel);
+                ApplyFilterWith(FilterPath::Scalar, expected, kernel);
                 break;
             }
             default:
