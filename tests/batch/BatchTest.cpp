@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 #include "core/Bmp.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,15 @@
 
 namespace {
 
-struct Outcome {
-    int Code;
-    std::string Out, Err;
-};
-
-Outcome RunBatch(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = batch::Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::string TempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() / ("bmpedit-batch-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+using testfiles::RunBatch;
+using testfiles::TempPath;
 
 }  // namespace
 
 TEST(Batch, NewImageWritesTheStandardFile)
 {
     const std::string target = TempPath("new.bmp");
-    const Outcome r = RunBatch({"new:256,256", target});
+    const testfiles::BatchOutcome r = RunBatch({"new:256,256", target});
     ASSERT_EQ(r.Code, batch::ExitOk) << r.Err;
     EXPECT_EQ(std::filesystem::file_size(target), 196662u);
     ImageDocument doc;
@@ -71,7 +57,7 @@ TEST(Batch, UsageErrorsWriteNothing)
         {"new:99999999999,2", target},
     };
     for (const auto& args : cases) {
-        const Outcome r = RunBatch(args);
+        const testfiles::BatchOutcome r = RunBatch(args);
         EXPECT_EQ(r.Code, batch::ExitUsage) << ::testing::PrintToString(args);
         EXPECT_NE(r.Err.find("bmpedit-batch: "), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(target));
@@ -80,7 +66,7 @@ TEST(Batch, UsageErrorsWriteNothing)
 
 TEST(Batch, FailedLoadAndSavePrintTheEditorsMessage)
 {
-    Outcome r = RunBatch({TempPath("missing.bmp"), TempPath("out.bmp")});
+    testfiles::BatchOutcome r = RunBatch({TempPath("missing.bmp"), TempPath("out.bmp")});
     EXPECT_EQ(r.Code, batch::ExitFailed);
     EXPECT_NE(r.Err.find("Невозможно открыть файл"), std::string::npos) << r.Err;
     r = RunBatch({"new:2,2", TempPath("no-such-dir") + "/out.bmp"});
@@ -90,7 +76,7 @@ TEST(Batch, FailedLoadAndSavePrintTheEditorsMessage)
 
 TEST(Batch, HelpListsSourceAndTarget)
 {
-    const Outcome r = RunBatch({"--help"});
+    const testfiles::BatchOutcome r = RunBatch({"--help"});
     EXPECT_EQ(r.Code, batch::ExitOk);
     EXPECT_NE(r.Out.find("new:W,H[,RRGGBB]"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 #include "core/Bmp.h"
 #include "ops/Filter.h"
 #include "support/TestImages.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,8 @@
 
 namespace {
 
-std::string TempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() /
-            ("bmpedit-filter-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+using testfiles::RunBatch;
+using testfiles::TempPath;
 
 // Runs the tool on a saved copy of source and loads what it wrote.
 int RunOn(const ImageDocument& source, const std::vector<std::string>& options, ImageDocument& result,

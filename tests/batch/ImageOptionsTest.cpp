@@ -4,6 +4,7 @@
 #include "ops/Mirror.h"
 #include "ops/Scale.h"
 #include "support/TestImages.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,8 @@
 
 namespace {
 
-struct Outcome {
-    int Code;
-    std::string Out, Err;
-};
-
-Outcome RunBatch(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = batch::Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::string TempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() /
-            ("bmpedit-image-options-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+using testfiles::RunBatch;
+using testfiles::TempPath;
 
 struct OptionCase {
     const char* Name;
@@ -66,7 +51,7 @@ TEST(BatchImageOptions, GiveTheOperationsBytesInTheOrderGiven)
         std::vector<std::string> args = c.Options;
         args.push_back(source);
         args.push_back(target);
-        const Outcome r = RunBatch(args);
+        const testfiles::BatchOutcome r = RunBatch(args);
         ASSERT_EQ(r.Code, batch::ExitOk) << r.Err;
         ImageDocument expected;
         ASSERT_EQ(LoadDocument(expected, source), BmpError::None);
@@ -101,7 +86,7 @@ TEST(BatchImageOptions, FillTakesRedGreenBlue)
 TEST(BatchImageOptions, ScaleReadsSizesAsTheSizeDialogsDo)
 {
     const std::string target = TempPath("scale.bmp");
-    const Outcome r = RunBatch({"--scale", "$10, 2048", "new:3,3", target});
+    const testfiles::BatchOutcome r = RunBatch({"--scale", "$10, 2048", "new:3,3", target});
     ASSERT_EQ(r.Code, batch::ExitOk) << r.Err;
     ImageDocument doc;
     ASSERT_EQ(LoadDocument(doc, target), BmpError::None);
@@ -131,19 +116,19 @@ TEST(BatchImageOptions, BadValuesAreUsageErrorsAndWriteNothing)
         std::vector<std::string> args = options;
         args.push_back("new:2,2");
         args.push_back(target);
-        const Outcome r = RunBatch(args);
+        const testfiles::BatchOutcome r = RunBatch(args);
         EXPECT_EQ(r.Code, batch::ExitUsage) << ::testing::PrintToString(options);
         EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
         EXPECT_FALSE(std::filesystem::exists(target));
     }
-    const Outcome missing = RunBatch({"new:2,2", target, "--scale"});
+    const testfiles::BatchOutcome missing = RunBatch({"new:2,2", target, "--scale"});
     EXPECT_EQ(missing.Code, batch::ExitUsage);
     EXPECT_NE(missing.Err.find("--scale needs a value W,H"), std::string::npos) << missing.Err;
 }
 
 TEST(BatchImageOptions, HelpListsTheOptions)
 {
-    const Outcome r = RunBatch({"--help"});
+    const testfiles::BatchOutcome r = RunBatch({"--help"});
     for (const char* text : {"--invert", "--fill RRGGBB", "--flip-h", "--flip-v", "--scale W,H"})
         EXPECT_NE(r.Out.find(text), std::string::npos) << text;
 }

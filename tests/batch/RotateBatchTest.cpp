@@ -2,6 +2,7 @@
 #include "core/Bmp.h"
 #include "ops/Rotate.h"
 #include "support/TestImages.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,8 @@
 
 namespace {
 
-struct Outcome {
-    int Code;
-    std::string Out, Err;
-};
-
-Outcome RunBatch(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = batch::Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::string TempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() /
-            ("bmpedit-rotate-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+using testfiles::RunBatch;
+using testfiles::TempPath;
 
 ImageDocument Load(const std::string& path)
 {
@@ -51,7 +36,7 @@ TEST(BatchRotate, GivesTheEditorsBytes)
     } cases[] = {{"30", 30, false}, {"-22.5,resize", -22.5f, true}, {"90,resize", 90, true}, {" 1e2 ", 100, false}};
     for (const auto& c : cases) {
         const std::string target = TempPath("rotated.bmp");
-        const Outcome r = RunBatch({"--rotate", c.Value, source, target});
+        const testfiles::BatchOutcome r = RunBatch({"--rotate", c.Value, source, target});
         ASSERT_EQ(r.Code, batch::ExitOk) << c.Value << ": " << r.Err;
         ImageDocument expected = testimg::Copy(original);
         expected.BackColor = 0xFFFFFF;
@@ -87,7 +72,7 @@ TEST(BatchRotate, BackgroundComesFromNewOrTheLastBackgroundOption)
         std::vector<std::string> args = c.Args;
         const std::string target = TempPath("corner.bmp");
         args.push_back(target);
-        const Outcome r = RunBatch(args);
+        const testfiles::BatchOutcome r = RunBatch(args);
         ASSERT_EQ(r.Code, batch::ExitOk) << ::testing::PrintToString(args) << r.Err;
         const ImageDocument written = Load(target);
         EXPECT_EQ(testimg::Rgb(written, 0, written.Height() - 1), c.Corner) << ::testing::PrintToString(args);
@@ -102,13 +87,13 @@ TEST(BatchRotate, BadValuesExitWithUsageAndWriteNothing)
     const std::vector<std::string> badRotations = {"abc", "", "400", "-360.0001", "1e39", "22,5", "30,", "30,fit",
                                                    "30,resize,resize", "1e5000"};
     for (const std::string& value : badRotations) {
-        const Outcome r = RunBatch({"--rotate", value, "new:4,4", target});
+        const testfiles::BatchOutcome r = RunBatch({"--rotate", value, "new:4,4", target});
         EXPECT_EQ(r.Code, batch::ExitUsage) << '"' << value << '"';
         EXPECT_NE(r.Err.find("--rotate: "), std::string::npos) << r.Err;
         EXPECT_FALSE(std::filesystem::exists(target));
     }
     for (const std::string value : {"GG0000", "FFF", "", "0x0000FF"}) {
-        const Outcome r = RunBatch({"--background", value, "new:4,4", target});
+        const testfiles::BatchOutcome r = RunBatch({"--background", value, "new:4,4", target});
         EXPECT_EQ(r.Code, batch::ExitUsage) << '"' << value << '"';
         EXPECT_FALSE(std::filesystem::exists(target));
     }
@@ -119,7 +104,7 @@ TEST(BatchRotate, BadValuesExitWithUsageAndWriteNothing)
 TEST(BatchRotate, RefusedRotationPrintsTheEditorsMessage)
 {
     const std::string target = TempPath("refused.bmp");
-    const Outcome r = RunBatch({"--rotate", "1,resize", "new:2048,2048", target});
+    const testfiles::BatchOutcome r = RunBatch({"--rotate", "1,resize", "new:2048,2048", target});
     EXPECT_EQ(r.Code, batch::ExitFailed);
     EXPECT_NE(r.Err.find(RotateTooLargeMessage), std::string::npos) << r.Err;
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -130,7 +115,7 @@ TEST(BatchRotate, RefusedRotationPrintsTheEditorsMessage)
 
 TEST(BatchRotate, HelpListsTheOptions)
 {
-    const Outcome r = RunBatch({"--help"});
+    const testfiles::BatchOutcome r = RunBatch({"--help"});
     EXPECT_NE(r.Out.find("--rotate ANGLE[,resize]"), std::string::npos);
     EXPECT_NE(r.Out.find("--background RRGGBB"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 #include "core/Bmp.h"
 #include "ops/Tone.h"
 #include "support/TestImages.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,14 @@
 
 namespace {
 
-std::string TempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() / ("bmpedit-tone-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+using testfiles::TempPath;
 
 int RunBatch(const std::vector<std::string>& args, std::string* err = nullptr)
 {
-    std::ostringstream out, errors;
-    const int code = batch::Run(args, out, errors);
+    const testfiles::BatchOutcome outcome = testfiles::RunBatch(args);
     if (err)
-        *err = errors.str();
-    return code;
+        *err = outcome.Err;
+    return outcome.Code;
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Files for tests: reading and writing whole files, temporary folders and
+// paths, and running the batch tool in-process. Qt-free.
+#pragma once
+
+#include "batch/Batch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace testfiles {
+
+inline std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder, removed with everything in it at the end of its scope.
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/bmpedit-test-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern))
+            path_ = made;
+    }
+    ~TempDir()
+    {
+        if (!path_.empty())
+            std::filesystem::remove_all(path_);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+// A path in the temporary folder, unique to this process.
+inline std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("bmpedit-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+struct BatchOutcome {
+    int Code;
+    std::string Out, Err;
+};
+
+inline BatchOutcome RunBatch(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int code = batch::Run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+}  // namespace testfiles
