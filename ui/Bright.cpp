@@ -83,34 +83,22 @@ TBrightDlg::TBrightDlg(QWidget* parent) : TForm(parent)
     small.setPixelSize(Scaled(10));
     setFont(small);
     SetDesignClientSize(384, 314, 96);
-    auto place = [this](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
-    };
-    auto placeLabel = [this](QLabel* label, int left, int top) {
-        label->adjustSize();
-        label->move(Scaled(left), Scaled(top));
-    };
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    place(OKBtn, 300, 8, 75, 25);
+    OKBtn = AddButton(QStringLiteral("OK"), 300, 8, 75, 25);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    place(CancelBtn, 300, 38, 75, 25);
+    CancelBtn = AddButton(QStringLiteral("Отмена"), 300, 38, 75, 25);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    place(Bevel1, 8, 8, 281, 297);
-    Bevel1->lower();
+    Bevel1 = AddBevel(8, 8, 281, 297);
 
     Channels = new TRadioGroup(QStringLiteral("Каналы"),
                                {QStringLiteral("R (красный)"), QStringLiteral("G (зелёный)"),
                                 QStringLiteral("B (синий)"), QStringLiteral("RGB (все)")},
                                this);
-    place(Channels, 168, 32, 105, 129);
+    Place(Channels, 168, 32, 105, 129);
     Channels->SetItemIndex(3);
 
     Label1 = new QLabel(QStringLiteral("Функция преобразования:"), this);
-    placeLabel(Label1, 24, 16);
+    PlaceLabel(Label1, 24, 16);
 
     // The graph plots two levels a pixel, so its frame keeps 128 x 128 at
     // any screen resolution.
@@ -119,17 +107,17 @@ TBrightDlg::TBrightDlg(QWidget* parent) : TForm(parent)
     Shape->hide();
 
     Label2 = new QLabel(QStringLiteral("Яркость:"), this);
-    placeLabel(Label2, 24, 180);
+    PlaceLabel(Label2, 24, 180);
     BrightTrack = MakeTrackBar(this);
-    place(BrightTrack, 80, 200, 198, 37);
+    Place(BrightTrack, 80, 200, 198, 37);
     Label3 = new QLabel(QStringLiteral("Контраст:"), this);
-    placeLabel(Label3, 24, 244);
+    PlaceLabel(Label3, 24, 244);
     ContTrack = MakeTrackBar(this);
-    place(ContTrack, 80, 264, 198, 37);
+    Place(ContTrack, 80, 264, 198, 37);
     BrightEdit = new QLineEdit(QStringLiteral("0"), this);
-    place(BrightEdit, 80, 176, 41, 21);
+    Place(BrightEdit, 80, 176, 41, 21);
     ContEdit = new QLineEdit(QStringLiteral("0"), this);
-    place(ContEdit, 80, 240, 41, 21);
+    Place(ContEdit, 80, 240, 41, 21);
 
     setTabOrder(OKBtn, CancelBtn);
     QWidget* previous = CancelBtn;

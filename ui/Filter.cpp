@@ -192,31 +192,22 @@ TFilterDlg::TFilterDlg(QWidget* owner) : TForm(owner)
     setWindowTitle(QStringLiteral("Пользовательский фильтр"));
     SetDesignClientSize(384, 262, DesignDpi);
     FitFontToDesign();
-    auto place = [this](QWidget* control, int x, int y, int w, int h) {
-        control->setGeometry(Scaled(x), Scaled(y), Scaled(w), Scaled(h));
-    };
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    place(OKBtn, 300, 8, 75, 25);
+    OKBtn = AddButton(QStringLiteral("OK"), 300, 8, 75, 25);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    place(CancelBtn, 300, 38, 75, 25);
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    place(Bevel1, 8, 8, 281, 249);
-    Bevel1->lower();
+    CancelBtn = AddButton(QStringLiteral("Отмена"), 300, 38, 75, 25);
+    Bevel1 = AddBevel(8, 8, 281, 249);
     Label1 = new QLabel(QStringLiteral("Коэффициенты фильтра:"), this);
-    place(Label1, 24, 20, 127, 13);
+    Place(Label1, 24, 20, 127, 13);
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()),
                    std::max(Label1->height(), Label1->sizeHint().height()));
-    Normalize = new QPushButton(QStringLiteral("Нормализовать"), this);
-    place(Normalize, 176, 16, 97, 17);
+    Normalize = AddButton(QStringLiteral("Нормализовать"), 176, 16, 97, 17);
     FilterSize = new TRadioGroup(QStringLiteral("Размер фильтра"),
                                  {QStringLiteral("3 x 3"), QStringLiteral("5 x 5"), QStringLiteral("7 x 7")}, this);
-    place(FilterSize, 24, 168, 105, 73);
+    Place(FilterSize, 24, 168, 105, 73);
     FilterSize->SetItemIndex(0);
     Coef = new TStringGrid(this);
-    place(Coef, 24, 40, 234, 122);
+    Place(Coef, 24, 40, 234, 122);
     Coef->horizontalHeader()->setDefaultSectionSize(Scaled(32));
     Coef->verticalHeader()->setDefaultSectionSize(Scaled(16));
     Coef->setRowCount(3);
@@ -224,7 +215,7 @@ TFilterDlg::TFilterDlg(QWidget* owner) : TForm(owner)
     FilterType = new TRadioGroup(
         QStringLiteral("Стандартные фильтры"),
         {QStringLiteral("Единичный"), QStringLiteral("Размытие"), QStringLiteral("Резкость")}, this);
-    place(FilterType, 144, 168, 129, 73);
+    Place(FilterType, 144, 168, 129, 73);
     const int captionWidth = FilterType->fontMetrics().horizontalAdvance(FilterType->title()) + Scaled(16);
     FilterType->resize(std::clamp(captionWidth, FilterType->width(), Scaled(289 - 2 - 144)), FilterType->height());
     FilterType->SetItemIndex(0);

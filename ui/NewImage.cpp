@@ -55,34 +55,23 @@ TNewImgDlg::TNewImgDlg(QWidget* parent) : TForm(parent)
     SetDesignClientSize(591, 211,
                         std::min(FittingDesignDpi(DesignDpi, 246 - 37 - LabelGap, {widthCaption, heightCaption}),
                                  FittingDesignDpi(DesignDpi, 148 - 37 - LabelGap, {colourCaption})));
-    auto place = [this](QWidget* control, int left, int top, int width, int height) {
-        control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
-    };
-    auto placeLabel = [this](QLabel* label, int left, int top) {
-        label->adjustSize();
-        label->move(Scaled(left), Scaled(top));
-    };
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    place(OKBtn, 462, 12, 115, 39);
+    OKBtn = AddButton(QStringLiteral("OK"), 462, 12, 115, 39);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    place(CancelBtn, 462, 58, 115, 39);
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    place(Bevel1, 12, 12, 433, 186);
+    CancelBtn = AddButton(QStringLiteral("Отмена"), 462, 58, 115, 39);
+    Bevel1 = AddBevel(12, 12, 433, 186);
     Label1 = new QLabel(widthCaption, this);
-    placeLabel(Label1, 37, 43);
+    PlaceLabel(Label1, 37, 43);
     WidthEdit = new QLineEdit(QStringLiteral("256"), this);
-    place(WidthEdit, 246, 37, 174, 28);
+    Place(WidthEdit, 246, 37, 174, 28);
     Label2 = new QLabel(heightCaption, this);
-    placeLabel(Label2, 37, 92);
+    PlaceLabel(Label2, 37, 92);
     HeightEdit = new QLineEdit(QStringLiteral("256"), this);
-    place(HeightEdit, 246, 86, 174, 28);
+    Place(HeightEdit, 246, 86, 174, 28);
     Label3 = new QLabel(colourCaption, this);
-    placeLabel(Label3, 37, 145);
+    PlaceLabel(Label3, 37, 145);
     ColorShape = new ColorSwatch(this);
-    place(ColorShape, 148, 135, 100, 39);
+    Place(ColorShape, 148, 135, 100, 39);
     ColorShape->SetBrushColor(0xFFFFFF);
     ColorDialog.Color = 0xFFFFFF;
 

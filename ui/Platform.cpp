@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLibraryInfo>
@@ -61,6 +64,33 @@ int TForm::FittingDesignDpi(int designDpi, int room, const QStringList& texts) c
     if (widest == 0)
         return designDpi;
     return std::max(1, std::min(designDpi, room * logicalDpiX() / widest));
+}
+
+void TForm::Place(QWidget* control, int left, int top, int width, int height)
+{
+    control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
+}
+
+void TForm::PlaceLabel(QLabel* label, int left, int top)
+{
+    label->adjustSize();
+    label->move(Scaled(left), Scaled(top));
+}
+
+QPushButton* TForm::AddButton(const QString& caption, int left, int top, int width, int height)
+{
+    auto* button = new QPushButton(caption, this);
+    Place(button, left, top, width, height);
+    return button;
+}
+
+QFrame* TForm::AddBevel(int left, int top, int width, int height)
+{
+    auto* bevel = new QFrame(this);
+    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Place(bevel, left, top, width, height);
+    bevel->lower();
+    return bevel;
 }
 
 void TForm::reject()

@@ -15,6 +15,9 @@
 #include <optional>
 
 class QApplication;
+class QFrame;
+class QLabel;
+class QPushButton;
 class QFileDialog;
 
 // Message box flags: buttons in the low four bits, the icon in the next four.
@@ -58,6 +61,12 @@ public:
     void SetDesignClientSize(int width, int height, int designDpi);
     // Scales a design length to the screen.
     int Scaled(int designLength) const;
+
+    // Layout in design coordinates, scaled to the screen.
+    void Place(QWidget* control, int left, int top, int width, int height);
+    void PlaceLabel(QLabel* label, int left, int top);   // at the label's own size
+    QPushButton* AddButton(const QString& caption, int left, int top, int width, int height);
+    QFrame* AddBevel(int left, int top, int width, int height);   // a sunken frame behind the controls
 
     void reject() override;   // Esc and the close box: mrCancel
 

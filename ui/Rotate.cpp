@@ -37,40 +37,32 @@ TRotateDlg::TRotateDlg(QWidget* parent) : TForm(parent)
 
     // Places a control at its design position; a caption that needs more
     // room than the design gives it at this font keeps its whole text.
-    auto place = [this](QWidget* control, int left, int top, int width, int height) {
-        control->setGeometry(Scaled(left), Scaled(top), std::max(Scaled(width), control->sizeHint().width()),
-                             std::max(Scaled(height), control->sizeHint().height()));
-    };
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    place(OKBtn, 462, 12, 115, 39);
+    OKBtn = AddButton(QStringLiteral("OK"), 462, 12, 115, 39);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    place(CancelBtn, 462, 58, 115, 39);
+    CancelBtn = AddButton(QStringLiteral("Отмена"), 462, 58, 115, 39);
     CancelBtn->setAutoDefault(false);
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(Scaled(12), Scaled(12), Scaled(433), Scaled(248));
+    Bevel1 = AddBevel(12, 12, 433, 248);
     Label1 = new QLabel(QStringLiteral("Угол поворота:"), this);
     Label1->move(Scaled(37), Scaled(25));
     Label1->adjustSize();
     RadioButton1 = new QRadioButton(QStringLiteral("90 по часовой"), this);
-    place(RadioButton1, 49, 62, 137, 26);
+    Place(RadioButton1, 49, 62, 137, 26);
     RadioButton2 = new QRadioButton(QStringLiteral("90 против часовой"), this);
-    place(RadioButton2, 49, 98, 174, 27);
+    Place(RadioButton2, 49, 98, 174, 27);
     RadioButton3 = new QRadioButton(QStringLiteral("180"), this);
-    place(RadioButton3, 49, 135, 63, 27);
+    Place(RadioButton3, 49, 135, 63, 27);
     RadioButton4 = new QRadioButton(QStringLiteral("Произвольный:"), this);
-    place(RadioButton4, 49, 172, 149, 26);
+    Place(RadioButton4, 49, 172, 149, 26);
     RadioButton4->setChecked(true);
     Angle = new QLineEdit(QStringLiteral("0"), this);
-    place(Angle, 222, 169, 198, 28);
+    Place(Angle, 222, 169, 198, 28);
     // Where the caption of RadioButton4 needed more room, the edit box moves
     // right to keep a gap, its right edge staying where it was.
     const int angleLeft = std::max(Angle->x(), RadioButton4->geometry().right() + 1 + Scaled(12));
     Angle->setGeometry(angleLeft, Angle->y(), Angle->geometry().right() + 1 - angleLeft, Angle->height());
     Resize = new QCheckBox(QStringLiteral("Изменять размеры изображения"), this);
-    place(Resize, 37, 209, 297, 26);
+    Place(Resize, 37, 209, 297, 26);
     Resize->setChecked(false);
 
     // The radio group is one tab stop, at its checked button; the arrow keys

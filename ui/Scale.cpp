@@ -23,30 +23,19 @@ TScaleDlg::TScaleDlg(QWidget* parent) : TForm(parent)
     const QString heightCaption = QStringLiteral("Новое значение высоты:");
     // The labels end a little before the edit boxes.
     SetDesignClientSize(591, 155, FittingDesignDpi(DesignDpi, 258 - 37 - LabelGap, {widthCaption, heightCaption}));
-    auto place = [this](QWidget* control, int left, int top, int width, int height) {
-        control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
-    };
-    auto placeLabel = [this](QLabel* label, int left, int top) {
-        label->adjustSize();
-        label->move(Scaled(left), Scaled(top));
-    };
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    place(OKBtn, 462, 12, 115, 39);
+    OKBtn = AddButton(QStringLiteral("OK"), 462, 12, 115, 39);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    place(CancelBtn, 462, 58, 115, 39);
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    place(Bevel1, 12, 12, 433, 131);
+    CancelBtn = AddButton(QStringLiteral("Отмена"), 462, 58, 115, 39);
+    Bevel1 = AddBevel(12, 12, 433, 131);
     Label1 = new QLabel(widthCaption, this);
-    placeLabel(Label1, 37, 43);
+    PlaceLabel(Label1, 37, 43);
     WidthEdit = new QLineEdit(this);
-    place(WidthEdit, 258, 37, 162, 28);
+    Place(WidthEdit, 258, 37, 162, 28);
     Label2 = new QLabel(heightCaption, this);
-    placeLabel(Label2, 37, 92);
+    PlaceLabel(Label2, 37, 92);
     HeightEdit = new QLineEdit(this);
-    place(HeightEdit, 258, 86, 162, 28);
+    Place(HeightEdit, 258, 86, 162, 28);
 
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, WidthEdit);
