@@ -37,32 +37,38 @@ TRotateDlg::TRotateDlg(QWidget* parent) : TForm(parent)
 
     // Places a control at its design position; a caption that needs more
     // room than the design gives it at this font keeps its whole text.
+    auto placeFitting = [this](QWidget* control, int left, int top, int width, int height) {
+        control->setGeometry(Scaled(left), Scaled(top), std::max(Scaled(width), control->sizeHint().width()),
+                             std::max(Scaled(height), control->sizeHint().height()));
+    };
 
-    OKBtn = AddButton(QStringLiteral("OK"), 462, 12, 115, 39);
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    placeFitting(OKBtn, 462, 12, 115, 39);
     OKBtn->setDefault(true);
-    CancelBtn = AddButton(QStringLiteral("Отмена"), 462, 58, 115, 39);
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    placeFitting(CancelBtn, 462, 58, 115, 39);
     CancelBtn->setAutoDefault(false);
     Bevel1 = AddBevel(12, 12, 433, 248);
     Label1 = new QLabel(QStringLiteral("Угол поворота:"), this);
     Label1->move(Scaled(37), Scaled(25));
     Label1->adjustSize();
     RadioButton1 = new QRadioButton(QStringLiteral("90 по часовой"), this);
-    Place(RadioButton1, 49, 62, 137, 26);
+    placeFitting(RadioButton1, 49, 62, 137, 26);
     RadioButton2 = new QRadioButton(QStringLiteral("90 против часовой"), this);
-    Place(RadioButton2, 49, 98, 174, 27);
+    placeFitting(RadioButton2, 49, 98, 174, 27);
     RadioButton3 = new QRadioButton(QStringLiteral("180"), this);
-    Place(RadioButton3, 49, 135, 63, 27);
+    placeFitting(RadioButton3, 49, 135, 63, 27);
     RadioButton4 = new QRadioButton(QStringLiteral("Произвольный:"), this);
-    Place(RadioButton4, 49, 172, 149, 26);
+    placeFitting(RadioButton4, 49, 172, 149, 26);
     RadioButton4->setChecked(true);
     Angle = new QLineEdit(QStringLiteral("0"), this);
-    Place(Angle, 222, 169, 198, 28);
+    placeFitting(Angle, 222, 169, 198, 28);
     // Where the caption of RadioButton4 needed more room, the edit box moves
     // right to keep a gap, its right edge staying where it was.
     const int angleLeft = std::max(Angle->x(), RadioButton4->geometry().right() + 1 + Scaled(12));
     Angle->setGeometry(angleLeft, Angle->y(), Angle->geometry().right() + 1 - angleLeft, Angle->height());
     Resize = new QCheckBox(QStringLiteral("Изменять размеры изображения"), this);
-    Place(Resize, 37, 209, 297, 26);
+    placeFitting(Resize, 37, 209, 297, 26);
     Resize->setChecked(false);
 
     // The radio group is one tab stop, at its checked button; the arrow keys
