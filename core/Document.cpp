@@ -22,6 +22,15 @@ PixelBuffer ImageDocument::AllocImage(int32_t width, int32_t height, int32_t& ro
     int32_t pad = 0;
     const int32_t size = CalcImageSize(width, height, pad);
     PixelBuffer buffer(new uint8_t[static_cast<size_t>(size)]);
+    // The pixel bytes are left for the caller to write; the padding is
+    // zeroed, so that a saved file never carries stale memory and the same
+    // operations always write the same file.
+    if (pad > 0) {
+        const size_t stride = static_cast<size_t>(3 * width + pad);
+        for (int32_t y = 0; y < height; ++y)
+            std::memset(buffer.get() + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(width), 0,
+                        static_cast<size_t>(pad));
+    }
 
     ImageSize = size;
     rowPad = pad;

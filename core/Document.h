@@ -79,7 +79,8 @@ struct ImageDocument {
     // size height * (3 * width + rowPad). Checks nothing.
     static int32_t CalcImageSize(int32_t width, int32_t height, int32_t& rowPad);
 
-    // Returns a new uninitialised buffer for a width x height image and
+    // Returns a new buffer for a width x height image, its pixel bytes
+    // uninitialised and its padding bytes zero, and
     // rewrites ImageSize and both headers to describe it; rowPad receives the
     // new padding. Bits is left alone: installing the buffer is the caller's
     // task, so a caller that still needs the old image reads its size, RowPad

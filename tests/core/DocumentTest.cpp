@@ -79,3 +79,20 @@ TEST(Document, FillStoresBlueGreenRedAndSkipsPadding)
                                            0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(testimg::Bytes(doc), expected);
 }
+
+// Buffers the program makes have zero padding, so a saved file never carries
+// stale memory and the same operations always write the same file.
+TEST(Document, NewBuffersHaveZeroPadding)
+{
+    for (int32_t width = 1; width <= 7; ++width) {
+        // Dirty the heap the new buffer is likely to come from.
+        { PixelBuffer dirty(new uint8_t[4096]); std::memset(dirty.get(), 0xAB, 4096); }
+        ImageDocument doc;
+        int32_t pad = 0;
+        PixelBuffer buffer = doc.AllocImage(width, 9, pad);
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t i = 0; i < pad; ++i)
+                ASSERT_EQ(buffer[static_cast<size_t>(y * (3 * width + pad) + 3 * width + i)], 0)
+                    << "width " << width << " row " << y;
+    }
+}
