@@ -2,6 +2,7 @@
 
 #include "core/Bmp.h"
 #include "core/Messages.h"
+#include "core/SizeCheck.h"
 
 #include <cstdio>
 #include <ostream>
@@ -16,22 +17,6 @@ struct Source {
     TColor Color = 0xFFFFFF;
 };
 
-bool ParseDecimal(const std::string& text, int32_t& value)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > INT32_MAX)
-        return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 std::optional<Source> ParseSource(const std::string& text, std::string& error)
 {
     Source source;
@@ -40,14 +25,14 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
         source.Path = text;
         return source;
     }
+    const char* const syntax = "new: takes W,H[,RRGGBB], for example new:256,256,FFFFFF";
     const std::vector<std::string> parts = SplitList(text.substr(prefix.size()), ',');
-    if (parts.size() < 2 || parts.size() > 3 || !ParseDecimal(parts[0], source.Width) ||
-        !ParseDecimal(parts[1], source.Height)) {
-        error = "new: takes W,H[,RRGGBB], for example new:256,256,FFFFFF";
+    if (parts.size() < 2 || parts.size() > 3) {
+        error = syntax;
         return std::nullopt;
     }
-    if (source.Width < 1 || source.Width > MaxImageSide || source.Height < 1 || source.Height > MaxImageSide) {
-        error = "the width and the height of new: must each be from 1 to 2048";
+    if (!ParseSize(parts[0], parts[1], source.Width, source.Height, syntax, error)) {
+        error = "new: " + error;
         return std::nullopt;
     }
     if (parts.size() == 3) {
@@ -122,6 +107,18 @@ std::optional<TColor> ParseColorHex(const std::string& text)
     }
     const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
     return r | g << 8 | b << 16;
+}
+
+bool ParseSize(const std::string& widthText, const std::string& heightText, int32_t& width, int32_t& height,
+               const char* syntaxHelp, std::string& error)
+{
+    switch (CheckSizeText(widthText, heightText, width, height)) {
+    case SizeCheck::Ok: return true;
+    case SizeCheck::NotInteger: error = syntaxHelp; break;
+    case SizeCheck::WidthRange: error = "the width must be from 1 to 2048"; break;
+    case SizeCheck::HeightRange: error = "the height must be from 1 to 2048"; break;
+    }
+    return false;
 }
 
 std::vector<std::string> SplitList(const std::string& text, char separator)

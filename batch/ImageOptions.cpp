@@ -1,6 +1,5 @@
 #include "batch/ImageOptions.h"
 
-#include "core/SizeCheck.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
 #include "ops/Scale.h"
@@ -48,27 +47,19 @@ std::optional<Step> MakeFlipVertical(const std::string&, std::string&)
 // editor's size dialogs, so the same texts are accepted.
 std::optional<Step> MakeScale(const std::string& value, std::string& error)
 {
+    const char* const syntax = "takes W,H, two whole numbers, for example 640,480";
     const std::vector<std::string> parts = SplitList(value, ',');
     int32_t width = 0, height = 0;
-    const SizeCheck check =
-        parts.size() == 2 ? CheckSizeText(parts[0], parts[1], width, height) : SizeCheck::NotInteger;
-    switch (check) {
-    case SizeCheck::Ok:
-        return Step([width, height](ImageDocument& doc) {
-            ScaleImage(doc, width, height);
-            return std::string();
-        });
-    case SizeCheck::NotInteger:
-        error = "takes W,H, two whole numbers, for example 640,480";
-        break;
-    case SizeCheck::WidthRange:
-        error = "the width must be from 1 to 2048";
-        break;
-    case SizeCheck::HeightRange:
-        error = "the height must be from 1 to 2048";
-        break;
+    if (parts.size() != 2) {
+        error = syntax;
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (!ParseSize(parts[0], parts[1], width, height, syntax, error))
+        return std::nullopt;
+    return Step([width, height](ImageDocument& doc) {
+        ScaleImage(doc, width, height);
+        return std::string();
+    });
 }
 
 }  // namespace batch

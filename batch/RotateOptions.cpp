@@ -2,6 +2,7 @@
 
 #include "core/AngleCheck.h"
 #include "ops/Rotate.h"
+#include "core/Messages.h"
 
 namespace batch {
 
@@ -26,7 +27,7 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
     const bool resize = parts.size() == 2;
     return Step([angle, resize](ImageDocument& doc) -> std::string {
         if (RotateImage(doc, resize, angle) == RotateOutcome::TooLarge)
-            return RotateTooLargeMessage;
+            return msg::RotateTooLarge;
         return "";
     });
 }

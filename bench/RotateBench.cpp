@@ -75,22 +75,9 @@ void MappingBenchmark(benchmark::State& state, int32_t side, float angle, bool r
     }
     const ImageDocument source = bench::RandomDocument(side, side);
     const RotateParams p = ComputeRotateParams(side, side, angle, resize);
-    const int32_t stride = 3 * p.NewW + p.NewW % 4;
+    const int32_t stride = 3 * p.NewW + RowPadFor(p.NewW);
     std::vector<uint8_t> target(static_cast<size_t>(stride) * static_cast<size_t>(p.NewH), 0);
-    RotateMapping m;
-    m.Source = source.Bits.get();
-    m.SourceWidth = side;
-    m.SourceHeight = side;
-    m.SourceStride = source.Stride();
-    m.Target = target.data();
-    m.TargetWidth = p.NewW;
-    m.TargetHeight = p.NewH;
-    m.TargetStride = stride;
-    m.X0 = p.X0;
-    m.Y0 = p.Y0;
-    m.Cos16 = p.Cos16;
-    m.Sin16 = p.Sin16;
-    m.Background = 0xFFFFFF;
+    const RotateMapping m = MakeRotateMapping(source, p, target.data(), 0xFFFFFF);
     for (auto _ : state) {
         MapRotation(m, kernel);
         benchmark::DoNotOptimize(target.data());

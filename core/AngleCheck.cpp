@@ -1,6 +1,7 @@
 #include "core/AngleCheck.h"
 
 #include "core/Convert.h"
+#include "core/Messages.h"
 
 #include <cfloat>
 #include <cmath>
@@ -22,8 +23,8 @@ const char* AngleCheckMessage(AngleCheck result)
 {
     switch (result) {
     case AngleCheck::Ok: return "";
-    case AngleCheck::NotReal: return "Значение угла поворота должно быть вещественным числом";
-    case AngleCheck::Range: return "Значение угла поворота должно быть в пределах от -360 до +360";
+    case AngleCheck::NotReal: return msg::AngleNotReal;
+    case AngleCheck::Range: return msg::AngleRange;
     }
     return "";
 }

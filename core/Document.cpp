@@ -151,8 +151,6 @@ void ImageDocument::FillImage(TColor colour)
     if (!Bits || width <= 0 || height <= 0)
         return;
     const FillPattern pattern(colour);
-    const size_t rowBytes = static_cast<size_t>(3 * width);
-    const size_t stride = static_cast<size_t>(Stride());
     void (*fill)(uint8_t*, size_t, const FillPattern&) = nullptr;
 #if defined(__x86_64__)
     switch (ActiveSimdLevel()) {
@@ -162,16 +160,10 @@ void ImageDocument::FillImage(TColor colour)
     }
 #endif
     if (!fill) {
-        FillRowsScalar(Bits.get(), rowBytes, stride, height, pattern);
+        FillRowsScalar(Bits.get(), static_cast<size_t>(3 * width), static_cast<size_t>(Stride()), height, pattern);
         return;
     }
-    // Without padding the pixel bytes of all rows form one span.
-    if (RowPad == 0) {
-        fill(Bits.get(), rowBytes * static_cast<size_t>(height), pattern);
-        return;
-    }
-    for (int32_t y = 0; y < height; ++y)
-        fill(Bits.get() + static_cast<size_t>(y) * stride, rowBytes, pattern);
+    ForEachPixelRun([&](uint8_t* run, size_t bytes) { fill(run, bytes, pattern); });
 }
 
 namespace reference {

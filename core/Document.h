@@ -8,6 +8,7 @@
 // pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,6 +88,23 @@ struct ImageDocument {
     // and Bits first. The buffer is allocated before anything is rewritten,
     // so an allocation failure (std::bad_alloc) leaves the document as it was.
     PixelBuffer AllocImage(int32_t width, int32_t height, int32_t& rowPad);
+
+    // Calls apply(start, byteCount) over the pixel bytes of the image,
+    // padding excluded: once over the whole buffer when the rows have no
+    // padding (they then join into one run), else once a row.
+    template <class Apply>
+    void ForEachPixelRun(Apply&& apply)
+    {
+        const size_t rowBytes = static_cast<size_t>(3 * Width());
+        const size_t rows = static_cast<size_t>(Height());
+        if (RowPad == 0) {
+            apply(Bits.get(), rowBytes * rows);
+            return;
+        }
+        const size_t stride = static_cast<size_t>(Stride());
+        for (size_t y = 0; y < rows; ++y)
+            apply(Bits.get() + y * stride, rowBytes);
+    }
 
     // Sets every pixel to colour in place; padding bytes are not written.
     void FillImage(TColor colour);

@@ -16,6 +16,25 @@ inline constexpr const char* Unsupported = "Данный формат не по�
 inline constexpr const char* TooLarge = "Размеры изображения не должны превышать 2048 x 2048";
 inline constexpr const char* CannotWrite = "Невозможно записать файл";
 inline constexpr const char* OutOfMemory = "Недостаточно памяти для изображения";
+inline constexpr const char* UnknownError = "Неизвестная ошибка";
+
+// The size check of the new-image and scale dialogs.
+inline constexpr const char* SizeNotInteger = "Значение ширины и высоты должно быть целым числом";
+inline constexpr const char* WidthRange = "Значение ширины должно быть в пределах от 1 до 2048";
+inline constexpr const char* HeightRange = "Значение высоты должно быть в пределах от 1 до 2048";
+
+// The rotate dialog and the rotation.
+inline constexpr const char* AngleNotReal = "Значение угла поворота должно быть вещественным числом";
+inline constexpr const char* AngleRange = "Значение угла поворота должно быть в пределах от -360 до +360";
+inline constexpr const char* RotateTooLarge =
+    "Невозможно выполнить поворот, так как размеры конечного изображения превышают 2048 x 2048";
+
+// The filter dialog, on Enter in a cell that holds no number.
+inline constexpr const char* CoefficientNotNumber = "Значение коэффициента должно быть целым числом";
+
+// The unsaved-changes question: these two around the file name.
+inline constexpr const char* SaveChangesBefore = "Сохранить изменения в файле \"";
+inline constexpr const char* SaveChangesAfter = "\"?";
 
 }  // namespace msg
 

@@ -2,6 +2,7 @@
 
 #include "core/Convert.h"
 #include "core/Document.h"
+#include "core/Messages.h"
 
 SizeCheck CheckSizeText(std::string_view widthText, std::string_view heightText, int32_t& width, int32_t& height)
 {
@@ -20,9 +21,9 @@ const char* SizeCheckMessage(SizeCheck result)
 {
     switch (result) {
     case SizeCheck::Ok: return "";
-    case SizeCheck::NotInteger: return "Значение ширины и высоты должно быть целым числом";
-    case SizeCheck::WidthRange: return "Значение ширины должно быть в пределах от 1 до 2048";
-    case SizeCheck::HeightRange: return "Значение высоты должно быть в пределах от 1 до 2048";
+    case SizeCheck::NotInteger: return msg::SizeNotInteger;
+    case SizeCheck::WidthRange: return msg::WidthRange;
+    case SizeCheck::HeightRange: return msg::HeightRange;
     }
     return "";
 }

@@ -125,13 +125,5 @@ void InvertColors(ImageDocument& doc)
     case SimdLevel::None: break;
     }
 #endif
-    const size_t rowBytes = static_cast<size_t>(3 * width);
-    // Without padding the pixel bytes of all rows form one span.
-    if (doc.RowPad == 0) {
-        invert(doc.Bits.get(), rowBytes * static_cast<size_t>(height));
-        return;
-    }
-    const size_t stride = static_cast<size_t>(doc.Stride());
-    for (int32_t y = 0; y < height; ++y)
-        invert(doc.Bits.get() + static_cast<size_t>(y) * stride, rowBytes);
+    doc.ForEachPixelRun(invert);
 }

@@ -61,31 +61,37 @@ RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
     return RotateImage(doc, resize, angle, BestRotateKernel());
 }
 
+RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
+                                TColor background)
+{
+    RotateMapping m;
+    m.Source = source.Bits.get();
+    m.SourceWidth = source.Width();
+    m.SourceHeight = source.Height();
+    m.SourceStride = source.Stride();
+    m.Target = target;
+    m.TargetWidth = params.NewW;
+    m.TargetHeight = params.NewH;
+    m.TargetStride = 3 * params.NewW + RowPadFor(params.NewW);
+    m.X0 = params.X0;
+    m.Y0 = params.Y0;
+    m.Cos16 = params.Cos16;
+    m.Sin16 = params.Sin16;
+    m.Background = background;
+    return m;
+}
+
 RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle, RotateKernel kernel)
 {
-    const int32_t oldW = doc.Width();
-    const int32_t oldH = doc.Height();
-    const int32_t oldStride = doc.Stride();
-    const RotateParams p = ComputeRotateParams(oldW, oldH, angle, resize);
+    const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
     if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
         return RotateOutcome::TooLarge;
 
+    // The source is described before AllocImage rewrites the headers.
+    RotateMapping mapping = MakeRotateMapping(doc, p, nullptr, doc.BackColor);
     int32_t newPad = 0;
     PixelBuffer result = doc.AllocImage(p.NewW, p.NewH, newPad);
-    RotateMapping mapping;
-    mapping.Source = doc.Bits.get();
-    mapping.SourceWidth = oldW;
-    mapping.SourceHeight = oldH;
-    mapping.SourceStride = oldStride;
     mapping.Target = result.get();
-    mapping.TargetWidth = p.NewW;
-    mapping.TargetHeight = p.NewH;
-    mapping.TargetStride = 3 * p.NewW + newPad;
-    mapping.X0 = p.X0;
-    mapping.Y0 = p.Y0;
-    mapping.Cos16 = p.Cos16;
-    mapping.Sin16 = p.Sin16;
-    mapping.Background = doc.BackColor;
     MapRotation(mapping, kernel);
 
     doc.RowPad = newPad;

@@ -16,10 +16,6 @@
 
 #include <cstdint>
 
-// The message shown or printed when a rotation with resize is refused.
-inline constexpr const char* RotateTooLargeMessage =
-    "Невозможно выполнить поворот, так как размеры конечного изображения превышают 2048 x 2048";
-
 // ceil(x) when x - floor(x) >= 0.5, floor(x) otherwise: halves go toward plus
 // infinity (2.5 gives 3, -2.5 gives -2).
 double RoundHalfUp(double x);
@@ -53,6 +49,11 @@ struct RotateParams {
 };
 
 RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool resize);
+
+// The mapping of source into a NewW x NewH target at target (rows of
+// 3 * NewW + NewW mod 4 bytes) with the steps and start values of params.
+RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
+                                TColor background);
 
 enum class RotateOutcome {
     Done,

@@ -151,16 +151,7 @@ BMPEDIT_VBMI void MapImageVbmi(ImageDocument& doc, const ToneTable& table)
         t[1].Quarter[quarter] = _mm512_loadu_si512(table.data() + 256 + 64 * quarter);
         t[2].Quarter[quarter] = _mm512_loadu_si512(table.data() + 64 * quarter);
     }
-    const size_t width = static_cast<size_t>(doc.Width());
-    const size_t height = static_cast<size_t>(doc.Height());
-    if (doc.RowPad == 0) {
-        // Without padding the rows join into one run of pixels.
-        MapRunVbmi(doc.Bits.get(), width * height, t);
-        return;
-    }
-    const size_t stride = static_cast<size_t>(doc.Stride());
-    for (size_t y = 0; y < height; ++y)
-        MapRunVbmi(doc.Bits.get() + y * stride, width, t);
+    doc.ForEachPixelRun([&t](uint8_t* run, size_t bytes) { MapRunVbmi(run, bytes / 3, t); });
 }
 
 }  // namespace

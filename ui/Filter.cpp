@@ -22,7 +22,6 @@ TFilterDlg* FilterDlg = nullptr;
 
 namespace {
 
-const char* const CoefficientMessage = "Значение коэффициента должно быть целым числом";
 constexpr int DesignDpi = 96;
 constexpr int CellTextRoom = 11;   // characters a cell has room for
 
@@ -372,6 +371,6 @@ void TFilterDlg::CoefKeyPress(QObject*, QChar& Key)
     float value = 0.0f;
     if (ReadCoefficient(Coef->Cells(Coef->Col(), Coef->Row()), value))
         return;   // the value is stored as it is typed, not here
-    MessageBox(CoefficientMessage, msg::Error, MB_OK | MB_ICONERROR);
+    MessageBox(msg::CoefficientNotNumber, msg::Error, MB_OK | MB_ICONERROR);
     UpdateCells();
 }

@@ -229,7 +229,7 @@ void TMainForm::RunCommand(const std::function<void()>& command)
     } catch (const std::exception& e) {
         MessageBox(e.what(), msg::Error, MB_OK | MB_ICONERROR);
     } catch (...) {
-        MessageBox("Неизвестная ошибка", msg::Error, MB_OK | MB_ICONERROR);
+        MessageBox(msg::UnknownError, msg::Error, MB_OK | MB_ICONERROR);
     }
 }
 

@@ -9,14 +9,6 @@
 
 #include <QCloseEvent>
 
-namespace {
-
-// The unsaved-changes question: the text around the quoted file name.
-const char* const SaveChangesBefore = "Сохранить изменения в файле \"";
-const char* const SaveChangesAfter = "\"?";
-
-}  // namespace
-
 bool TMainForm::CheckSize(const QString& widthText, const QString& heightText, int32_t& width, int32_t& height)
 {
     const SizeCheck result = CheckSizeText(widthText.toStdString(), heightText.toStdString(), width, height);
@@ -31,8 +23,8 @@ bool TMainForm::QuerySave()
 {
     if (!Doc.Modified)
         return true;
-    const QString text = QString::fromUtf8(SaveChangesBefore) + QString::fromStdString(Doc.FileName) +
-                         QString::fromUtf8(SaveChangesAfter);
+    const QString text = QString::fromUtf8(msg::SaveChangesBefore) + QString::fromStdString(Doc.FileName) +
+                         QString::fromUtf8(msg::SaveChangesAfter);
     switch (MessageBox(text, QString::fromUtf8(msg::Warning), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         // The pending command goes on only when the changes are safe: a

@@ -12,7 +12,7 @@ void TMainForm::N14Click(QObject* /*Sender*/)
     if (RotateDlg->ShowModal() != mrOk)
         return;
     if (RotateImage(Doc, RotateDlg->ResizeImage, RotateDlg->RotateAngle) == RotateOutcome::TooLarge)
-        MessageBox(RotateTooLargeMessage, msg::Error, MB_OK | MB_ICONERROR);
+        MessageBox(msg::RotateTooLarge, msg::Error, MB_OK | MB_ICONERROR);
     ShowImage();
     UpdateStatusBar();
     Doc.Modified = true;

@@ -3,6 +3,7 @@
 #include "ops/Rotate.h"
 #include "support/TestImages.h"
 #include "support/TestFiles.h"
+#include "core/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(BatchRotate, RefusedRotationPrintsTheEditorsMessage)
     const std::string target = TempPath("refused.bmp");
     const testfiles::BatchOutcome r = RunBatch({"--rotate", "1,resize", "new:2048,2048", target});
     EXPECT_EQ(r.Code, batch::ExitFailed);
-    EXPECT_NE(r.Err.find(RotateTooLargeMessage), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(msg::RotateTooLarge), std::string::npos) << r.Err;
     EXPECT_FALSE(std::filesystem::exists(target));
     // The same rotation without resize keeps the size and runs.
     EXPECT_EQ(RunBatch({"--rotate", "1", "new:2048,2048", target}).Code, batch::ExitOk);

@@ -308,19 +308,7 @@ void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, T
     const int32_t pad = p.NewW % 4;
     const int32_t stride = 3 * p.NewW + pad;
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(p.NewH);
-    RotateMapping m;
-    m.Source = source.Bits.get();
-    m.SourceWidth = source.Width();
-    m.SourceHeight = source.Height();
-    m.SourceStride = source.Stride();
-    m.TargetWidth = p.NewW;
-    m.TargetHeight = p.NewH;
-    m.TargetStride = stride;
-    m.X0 = p.X0;
-    m.Y0 = p.Y0;
-    m.Cos16 = p.Cos16;
-    m.Sin16 = p.Sin16;
-    m.Background = background;
+    RotateMapping m = MakeRotateMapping(source, p, nullptr, background);
 
     std::vector<uint8_t> reference(size, 0xEE);
     m.Target = reference.data();
