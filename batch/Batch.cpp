@@ -4,6 +4,8 @@
 #include "core/Messages.h"
 #include "core/SizeCheck.h"
 
+#include "Version.h"
+
 #include <cstdio>
 #include <ostream>
 
@@ -73,6 +75,7 @@ void PrintUsage(std::ostream& out)
         out << option.Help << "\n";
     }
     out << "  --help                    show this text\n"
+           "  --version                 show the version number\n"
            "\n"
            "Exit status: 0 on success; 1 when the source cannot be read, an operation\n"
            "refuses or the target cannot be written (the editor's message is printed);\n"
@@ -142,6 +145,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(out);
+            return ExitOk;
+        }
+        if (arg == "--version") {
+            out << "bmpedit-batch " BMPEDIT_VERSION "\n";
             return ExitOk;
         }
         if (arg == "--") {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -79,6 +80,26 @@ TEST(Batch, HelpListsSourceAndTarget)
     const testfiles::BatchOutcome r = RunBatch({"--help"});
     EXPECT_EQ(r.Code, batch::ExitOk);
     EXPECT_NE(r.Out.find("new:W,H[,RRGGBB]"), std::string::npos);
+    EXPECT_NE(r.Out.find("--version"), std::string::npos);
+}
+
+// --version answers in the usual one-line form, and like --help it answers
+// before the rest of the arguments is checked, writing nothing.
+TEST(Batch, VersionIsOneLineAndWritesNothing)
+{
+    const std::string target = TempPath("version.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--version"},
+        {"--version", "new:0,0", target},
+        {"--invert", "--version", "new:2,2", target},
+    };
+    for (const auto& args : cases) {
+        const testfiles::BatchOutcome r = RunBatch(args);
+        EXPECT_EQ(r.Code, batch::ExitOk) << ::testing::PrintToString(args);
+        EXPECT_TRUE(std::regex_match(r.Out, std::regex("bmpedit-batch [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.Out;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 TEST(Batch, TheBinaryRuns)
