@@ -14,7 +14,8 @@ namespace batch {
 namespace {
 
 struct Source {
-    std::string Path;          // a BMP file, or empty for a new image
+    bool IsNew = false;        // new:W,H[,RRGGBB] rather than a file
+    std::string Path;          // the BMP file
     int32_t Width = 0, Height = 0;
     TColor Color = 0xFFFFFF;
 };
@@ -27,6 +28,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
         source.Path = text;
         return source;
     }
+    source.IsNew = true;
     const char* const syntax = "new: takes W,H[,RRGGBB], for example new:256,256,FFFFFF";
     const std::vector<std::string> parts = SplitList(text.substr(prefix.size()), ',');
     if (parts.size() < 2 || parts.size() > 3) {
@@ -187,7 +189,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     ImageDocument doc;
     doc.BackColor = 0xFFFFFF;
-    if (source->Path.empty()) {
+    if (source->IsNew) {
         doc.BackColor = source->Color;
         doc.NewImage(source->Width, source->Height, source->Color);
     } else if (BmpError e = LoadDocument(doc, source->Path); e != BmpError::None) {

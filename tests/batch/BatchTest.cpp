@@ -67,10 +67,14 @@ TEST(Batch, UsageErrorsWriteNothing)
 
 TEST(Batch, FailedLoadAndSavePrintTheEditorsMessage)
 {
-    testfiles::BatchOutcome r = RunBatch({TempPath("missing.bmp"), TempPath("out.bmp")});
-    EXPECT_EQ(r.Code, batch::ExitFailed);
-    EXPECT_NE(r.Err.find("Невозможно открыть файл"), std::string::npos) << r.Err;
-    r = RunBatch({"new:2,2", TempPath("no-such-dir") + "/out.bmp"});
+    // An empty SOURCE names no file; it was once taken for a blank 0 x 0 image.
+    for (const std::string& source : {TempPath("missing.bmp"), std::string()}) {
+        const testfiles::BatchOutcome r = RunBatch({source, TempPath("out.bmp")});
+        EXPECT_EQ(r.Code, batch::ExitFailed) << "'" << source << "'";
+        EXPECT_NE(r.Err.find("Невозможно открыть файл"), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(TempPath("out.bmp")));
+    }
+    const testfiles::BatchOutcome r = RunBatch({"new:2,2", TempPath("no-such-dir") + "/out.bmp"});
     EXPECT_EQ(r.Code, batch::ExitFailed);
     EXPECT_NE(r.Err.find("Невозможно записать файл"), std::string::npos) << r.Err;
 }
