@@ -2,11 +2,12 @@
 
 #include "ui/Texts.h"
 
-#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -44,11 +45,13 @@ void ModalDialog::reject()
 
 void ModalDialog::setDesignSize(int width, int height, std::initializer_list<CaptionRoom> rooms)
 {
+    // The scale stays a whole number of unit pairs an inch, so that a layout
+    // drawn in pairs of units scales as on its own grid.
     scaleDpi_ = DesignDpi;
     for (const CaptionRoom& room : rooms)
         for (const QString& caption : room.captions)
             if (const int wide = fontMetrics().horizontalAdvance(caption); wide > 0)
-                scaleDpi_ = std::clamp(room.room * logicalDpiX() / wide, 1, scaleDpi_);
+                scaleDpi_ = std::clamp(room.room * logicalDpiX() / wide / 2 * 2, 2, scaleDpi_);
     setFixedSize(scaled(width), scaled(height));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -56,24 +59,25 @@ void ModalDialog::setDesignSize(int width, int height, std::initializer_list<Cap
     }
 }
 
-void ModalDialog::place(QWidget* control, int left, int top, int width, int height)
+void ModalDialog::place(QWidget* control, int left, int top, int width, int height, Growth growth)
 {
     QSize size(scaled(width), scaled(height));
-    const bool captioned = qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control);
-    if (captioned)
+    const bool captioned = qobject_cast<QLabel*>(control) || qobject_cast<QRadioButton*>(control) ||
+                           qobject_cast<QCheckBox*>(control);
+    if (captioned || growth == Growth::SizeHint)
         size = size.expandedTo(control->sizeHint());
     control->setGeometry(QRect(QPoint(scaled(left), scaled(top)), size));
 }
 
-void ModalDialog::addOkCancel(int left, int top, int width, int height, int gap)
+void ModalDialog::addOkCancel(int left, int top, int width, int height, int gap, Growth growth)
 {
     okButton_ = new QPushButton(uiText(text::Ok), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
-    place(okButton_, left, top, width, height);
+    place(okButton_, left, top, width, height, growth);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(uiText(text::Cancel), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    place(cancelButton_, left, top + height + gap, width, height);
+    place(cancelButton_, left, top + height + gap, width, height, growth);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Cancel); });
 }
 

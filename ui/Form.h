@@ -57,15 +57,19 @@ protected:
     // under the control beside it.
     void setDesignSize(int width, int height, std::initializer_list<CaptionRoom> rooms = {});
 
-    // Places control at its design rectangle on this screen. A control that
-    // shows a caption (a label, a button, a radio button, a check box) grows
-    // to its size hint where the rectangle is too small for the caption; a
-    // zero width or height takes the hint's.
-    void place(QWidget* control, int left, int top, int width = 0, int height = 0);
+    // What place() grows a control to beyond its design rectangle.
+    enum class Growth {
+        Caption,    // a label, radio button or check box: its size hint, so its caption shows whole
+        SizeHint,   // any control: its size hint
+    };
+    // Places control at its design rectangle on this screen, grown as
+    // growth says; a label given no width or height takes its size hint's.
+    void place(QWidget* control, int left, int top, int width = 0, int height = 0,
+               Growth growth = Growth::Caption);
 
-    // OK (the default button, also Enter) and Cancel, in the top right
-    // corner; Cancel ends the dialog with Cancel.
-    void addOkCancel(int left, int top, int width, int height, int gap);
+    // OK (the default button, also Enter) and Cancel below it, gap apart;
+    // Cancel ends the dialog with Cancel.
+    void addOkCancel(int left, int top, int width, int height, int gap, Growth growth = Growth::Caption);
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     // A sunken frame behind the controls.

@@ -54,7 +54,7 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(uiText(text::RotateTitle));
     setDesignSize(1182, 550);
-    addOkCancel(924, 24, 230, 78, 14);
+    addOkCancel(924, 24, 230, 78, 14, Growth::SizeHint);
     cancelButton()->setAutoDefault(false);
     addBevel(24, 24, 866, 496);
     place(new QLabel(uiText(text::AngleLabel), this), 74, 50);
@@ -77,7 +77,7 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
 
     angleEdit_ = new QLineEdit(QStringLiteral("0"), this);
     angleEdit_->setObjectName(QStringLiteral("angleEdit"));
-    place(angleEdit_, 444, 338, 396, 56);
+    place(angleEdit_, 444, 338, 396, 56, Growth::SizeHint);
     // Where the caption of "Произвольный:" needed more room, the edit box
     // moves right to keep a gap, its right edge staying where it was.
     const int angleLeft = std::max(angleEdit_->x(), anyAngle_->geometry().right() + 1 + scaled(24));
