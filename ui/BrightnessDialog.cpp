@@ -122,10 +122,10 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     // edit's text (setText with the same text sends nothing), a radio
     // button becoming checked.
     connect(okButton(), &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Ok); });
-    connect(brightnessSlider_, &QSlider::valueChanged, this, &BrightnessDialog::brightnessSliderChanged);
-    connect(contrastSlider_, &QSlider::valueChanged, this, &BrightnessDialog::contrastSliderChanged);
-    connect(brightnessEdit_, &QLineEdit::textChanged, this, &BrightnessDialog::brightnessEditChanged);
-    connect(contrastEdit_, &QLineEdit::textChanged, this, &BrightnessDialog::contrastEditChanged);
+    connect(brightnessSlider_, &QSlider::valueChanged, this, [this] { sliderMoved(brightnessSlider_, brightnessEdit_); });
+    connect(contrastSlider_, &QSlider::valueChanged, this, [this] { sliderMoved(contrastSlider_, contrastEdit_); });
+    connect(brightnessEdit_, &QLineEdit::textChanged, this, [this] { editChanged(brightnessEdit_, brightnessSlider_); });
+    connect(contrastEdit_, &QLineEdit::textChanged, this, [this] { editChanged(contrastEdit_, contrastSlider_); });
     connect(channels_, &RadioGroup::choiceChanged, this, &BrightnessDialog::channelChanged);
 }
 
@@ -142,46 +142,30 @@ void BrightnessDialog::prepareToShow()
     okButton()->setFocus();
 }
 
-void BrightnessDialog::brightnessSliderChanged()
+void BrightnessDialog::sliderMoved(const QSlider* slider, QLineEdit* edit)
 {
     ChannelParams& set = params_[static_cast<size_t>(channel_)];
-    set.Brightness = brightnessSlider_->value();
-    brightnessEdit_->setText(QString::number(set.Brightness));
-    set.Offset = BrightnessOffset(set.Brightness);
+    const int32_t position = slider->value();
+    if (slider == brightnessSlider_) {
+        set.Brightness = position;
+        set.Offset = BrightnessOffset(position);
+    } else {
+        set.Contrast = position;
+        set.Gain = ContrastGain(position);
+    }
+    edit->setText(QString::number(position));
     copyAllToChannels();
     redrawGraph();
 }
 
-void BrightnessDialog::contrastSliderChanged()
+void BrightnessDialog::editChanged(const QLineEdit* edit, QSlider* slider)
 {
-    ChannelParams& set = params_[static_cast<size_t>(channel_)];
-    set.Contrast = contrastSlider_->value();
-    contrastEdit_->setText(QString::number(set.Contrast));
-    set.Gain = ContrastGain(set.Contrast);
-    copyAllToChannels();
-    redrawGraph();
-}
-
-int32_t BrightnessDialog::editPosition(const QLineEdit* edit)
-{
-    int32_t value = 0;
-    if (!StrToInt(edit->text().toStdString(), value))
-        return 0;
-    return value < ToneControlMin || value > ToneControlMax ? 0 : value;
-}
-
-void BrightnessDialog::brightnessEditChanged()
-{
-    const int32_t position = editPosition(brightnessEdit_);
-    if (position != brightnessSlider_->value())
-        brightnessSlider_->setValue(position);
-}
-
-void BrightnessDialog::contrastEditChanged()
-{
-    const int32_t position = editPosition(contrastEdit_);
-    if (position != contrastSlider_->value())
-        contrastSlider_->setValue(position);
+    // Anything that is not an integer from -100 to 100 counts as 0.
+    int32_t position = 0;
+    if (!StrToInt(edit->text().toStdString(), position) || position < ToneControlMin || position > ToneControlMax)
+        position = 0;
+    if (position != slider->value())
+        slider->setValue(position);
 }
 
 void BrightnessDialog::channelChanged()

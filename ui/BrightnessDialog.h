@@ -46,10 +46,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void brightnessSliderChanged();
-    void contrastSliderChanged();
-    void brightnessEditChanged();
-    void contrastEditChanged();
+    // A slider moved: its set takes the position (and what follows from it),
+    // its edit box shows it.
+    void sliderMoved(const QSlider* slider, QLineEdit* edit);
+    // An edit box's text changed: its slider follows.
+    void editChanged(const QLineEdit* edit, QSlider* slider);
     void channelChanged();
 
     // While all channels are edited together, copies that set whole into
@@ -58,9 +59,6 @@ private:
     // Asks for a paint of the graph; Qt paints only inside a paint event.
     void redrawGraph();
     void paintGraph(QPainter& painter);
-    // An edit box's text as a slider position: anything that is not an
-    // integer from -100 to 100 counts as 0.
-    static int32_t editPosition(const QLineEdit* edit);
 
     RadioGroup* channels_ = nullptr;
     QSlider* brightnessSlider_ = nullptr;

@@ -31,6 +31,19 @@ NewImageDialog& NewDialog()
     return DialogOf<NewImageDialog>();
 }
 
+// A showing of the new-image dialog that types a size, picks the colour the
+// platform scripts, and presses OK.
+std::function<ModalResult(ModalDialog&)> TypeSizePickColourAndOk(const QString& width, const QString& height)
+{
+    return [width, height](ModalDialog&) {
+        Child<QLineEdit>(&NewDialog(), "widthEdit")->setText(width);
+        Child<QLineEdit>(&NewDialog(), "heightEdit")->setText(height);
+        emit Child<ColorSwatch>(&NewDialog(), "colorSwatch")->pressed();
+        Child<QPushButton>(&NewDialog(), "okButton")->click();
+        return ModalResult::None;
+    };
+}
+
 const QString Untitled = QStringLiteral("Безымянный");
 const QString Filter = QStringLiteral("Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*");
 
@@ -336,13 +349,7 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     QTemporaryDir dir;
     const QByteArray startUp = DocumentBytes(Editor().document(), dir.filePath(QStringLiteral("start.bmp")));
     platform.colors = {TColor(0x0000FF)};
-    platform.dialogs.push_back([](ModalDialog&) {
-        Child<QLineEdit>(&NewDialog(), "widthEdit")->setText(QStringLiteral("100"));
-        Child<QLineEdit>(&NewDialog(), "heightEdit")->setText(QStringLiteral("50"));
-        emit Child<ColorSwatch>(&NewDialog(), "colorSwatch")->pressed();
-        Child<QPushButton>(&NewDialog(), "okButton")->click();
-        return ModalResult::None;
-    });
+    platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("100"), QStringLiteral("50")));
     Action("newAction")->trigger();
     const ImageDocument& doc = Editor().document();
     QCOMPARE(doc.Width(), 100);
@@ -362,7 +369,8 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     // A rejected OK, then Cancel: the image stays; the dialog kept its texts.
     const std::vector<uint8_t> red = testimg::Bytes(doc);
     platform.dialogs.push_back([](ModalDialog&) {
-        if (Child<QLineEdit>(&NewDialog(), "widthEdit")->text() != QLatin1String("100") || Child<ColorSwatch>(&NewDialog(), "colorSwatch")->color() != 0x0000FF)
+        if (Child<QLineEdit>(&NewDialog(), "widthEdit")->text() != QLatin1String("100") ||
+            Child<ColorSwatch>(&NewDialog(), "colorSwatch")->color() != 0x0000FF)
             return ModalResult::None;
         Child<QLineEdit>(&NewDialog(), "widthEdit")->setText(QStringLiteral("0"));
         Child<QPushButton>(&NewDialog(), "okButton")->click();
@@ -377,13 +385,7 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
 
     // 256 x 256 white gives the start-up document again.
     platform.colors = {TColor(0xFFFFFF)};
-    platform.dialogs.push_back([](ModalDialog&) {
-        Child<QLineEdit>(&NewDialog(), "widthEdit")->setText(QStringLiteral("256"));
-        Child<QLineEdit>(&NewDialog(), "heightEdit")->setText(QStringLiteral("256"));
-        emit Child<ColorSwatch>(&NewDialog(), "colorSwatch")->pressed();
-        Child<QPushButton>(&NewDialog(), "okButton")->click();
-        return ModalResult::None;
-    });
+    platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("256"), QStringLiteral("256")));
     Action("newAction")->trigger();
     QCOMPARE(DocumentBytes(doc, dir.filePath(QStringLiteral("again.bmp"))), startUp);
     QCOMPARE(doc.BackColor, TColor(0xFFFFFF));
