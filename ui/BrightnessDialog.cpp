@@ -73,7 +73,7 @@ QPolygon PenLine(int x1, int y1, int x2, int y2)
 
 BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
 {
-    setWindowTitle(uiText(text::BrightnessTitle));
+    setWindowTitle(uiText(uitext::BrightnessTitle));
     // The places of this dialog suit a small font: 10 pixels at 96 dpi.
     QFont small = font();
     small.setPixelSize(scaled(30));
@@ -82,23 +82,23 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     addOkCancel(900, 24, 225, 75, 15);
     addBevel(24, 24, 843, 891);
 
-    channels_ = new RadioGroup(uiText(text::ChannelsGroup),
-                               {uiText(text::RedChannel), uiText(text::GreenChannel), uiText(text::BlueChannel),
-                                uiText(text::AllChannels)},
+    channels_ = new RadioGroup(uiText(uitext::ChannelsGroup),
+                               {uiText(uitext::RedChannel), uiText(uitext::GreenChannel), uiText(uitext::BlueChannel),
+                                uiText(uitext::AllChannels)},
                                this);
     channels_->setObjectName(QStringLiteral("channelGroup"));
     place(channels_, 504, 96, 315, 387);
     channels_->setCheckedIndex(AllChannels);
 
-    place(new QLabel(uiText(text::CurveLabel), this), 72, 48);
+    place(new QLabel(uiText(uitext::CurveLabel), this), 72, 48);
     // The graph plots two levels a pixel, so its frame keeps 128 x 128 at
     // any screen resolution.
     graph_ = QRect(scaled(72), scaled(96), 128, 128);
 
-    place(new QLabel(uiText(text::BrightnessLabel), this), 72, 540);
+    place(new QLabel(uiText(uitext::BrightnessLabel), this), 72, 540);
     brightnessSlider_ = MakeSlider(this, "brightnessSlider");
     place(brightnessSlider_, 240, 600, 594, 111);
-    place(new QLabel(uiText(text::ContrastLabel), this), 72, 732);
+    place(new QLabel(uiText(uitext::ContrastLabel), this), 72, 732);
     contrastSlider_ = MakeSlider(this, "contrastSlider");
     place(contrastSlider_, 240, 792, 594, 111);
     brightnessEdit_ = MakeEdit(this, "brightnessEdit");

@@ -70,7 +70,7 @@ private:
 
 FileDialogSettings bmpFileDialogSettings(const QString& fileName)
 {
-    return {QString::fromUtf8(text::FileFilter), QString::fromUtf8(text::FileDefaultExt), fileName};
+    return {QString::fromUtf8(uitext::FileFilter), QString::fromUtf8(uitext::FileDefaultExt), fileName};
 }
 
 std::optional<QString> chooseOpenFile(const FileDialogSettings& settings, QWidget* owner)

@@ -178,20 +178,20 @@ void CoefficientGrid::keyPressEvent(QKeyEvent* event)
 
 FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
 {
-    setWindowTitle(uiText(text::FilterTitle));
+    setWindowTitle(uiText(uitext::FilterTitle));
     setDesignSize(1152, 786);
-    const QString coefficientsCaption = uiText(text::CoefficientsLabel);
+    const QString coefficientsCaption = uiText(uitext::CoefficientsLabel);
     constexpr int captionLeft = 72, normalizeLeft = 528;
     fitFontToCaption(coefficientsCaption, normalizeLeft - captionLeft - 12);
 
     addOkCancel(900, 24, 225, 75, 15);
     addBevel(24, 24, 843, 747);
     place(new QLabel(coefficientsCaption, this), captionLeft, 60, 381, 39);
-    auto* normalizeButton = new QPushButton(uiText(text::Normalize), this);
+    auto* normalizeButton = new QPushButton(uiText(uitext::Normalize), this);
     normalizeButton->setObjectName(QStringLiteral("normalizeButton"));
     place(normalizeButton, normalizeLeft, 48, 291, 51);
-    sizeGroup_ = new RadioGroup(uiText(text::KernelSizeGroup),
-                                {uiText(text::Kernel3), uiText(text::Kernel5), uiText(text::Kernel7)}, this);
+    sizeGroup_ = new RadioGroup(uiText(uitext::KernelSizeGroup),
+                                {uiText(uitext::Kernel3), uiText(uitext::Kernel5), uiText(uitext::Kernel7)}, this);
     sizeGroup_->setObjectName(QStringLiteral("sizeGroup"));
     place(sizeGroup_, 72, 504, 315, 219);
     sizeGroup_->setCheckedIndex(0);
@@ -203,8 +203,8 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     grid_->setRowCount(3);
     grid_->setColumnCount(3);
     presetGroup_ = new RadioGroup(
-        uiText(text::PresetGroup),
-        {uiText(text::IdentityPreset), uiText(text::BlurPreset), uiText(text::SharpenPreset)}, this);
+        uiText(uitext::PresetGroup),
+        {uiText(uitext::IdentityPreset), uiText(uitext::BlurPreset), uiText(uitext::SharpenPreset)}, this);
     presetGroup_->setObjectName(QStringLiteral("presetGroup"));
     place(presetGroup_, 432, 504, 387, 219);
     // The group widens to its caption, up to the frame's inner edge.

@@ -71,11 +71,11 @@ void ModalDialog::place(QWidget* control, int left, int top, int width, int heig
 
 void ModalDialog::addOkCancel(int left, int top, int width, int height, int gap, Growth growth)
 {
-    okButton_ = new QPushButton(uiText(text::Ok), this);
+    okButton_ = new QPushButton(uiText(uitext::Ok), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
     place(okButton_, left, top, width, height, growth);
     okButton_->setDefault(true);
-    cancelButton_ = new QPushButton(uiText(text::Cancel), this);
+    cancelButton_ = new QPushButton(uiText(uitext::Cancel), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     place(cancelButton_, left, top + height + gap, width, height, growth);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Cancel); });

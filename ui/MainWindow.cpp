@@ -72,36 +72,36 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::createMenus()
 {
-    QMenu* fileMenu = menuBar()->addMenu(uiText(text::FileMenu));
+    QMenu* fileMenu = menuBar()->addMenu(uiText(uitext::FileMenu));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    addCommand(fileMenu, text::NewAction, "newAction", &MainWindow::newImage, Qt::CTRL | Qt::Key_N);
-    addCommand(fileMenu, text::OpenAction, "openAction", &MainWindow::open, Qt::CTRL | Qt::Key_O);
-    addCommand(fileMenu, text::SaveAction, "saveAction", &MainWindow::save, Qt::CTRL | Qt::Key_S);
-    addCommand(fileMenu, text::SaveAsAction, "saveAsAction", &MainWindow::saveAs);
+    addCommand(fileMenu, uitext::NewAction, "newAction", &MainWindow::newImage, Qt::CTRL | Qt::Key_N);
+    addCommand(fileMenu, uitext::OpenAction, "openAction", &MainWindow::open, Qt::CTRL | Qt::Key_O);
+    addCommand(fileMenu, uitext::SaveAction, "saveAction", &MainWindow::save, Qt::CTRL | Qt::Key_S);
+    addCommand(fileMenu, uitext::SaveAsAction, "saveAsAction", &MainWindow::saveAs);
     fileMenu->addSeparator();
     // Closing asks its question itself, guarded in closeEvent.
-    QAction* exitAction = fileMenu->addAction(uiText(text::ExitAction), this, &QWidget::close);
+    QAction* exitAction = fileMenu->addAction(uiText(uitext::ExitAction), this, &QWidget::close);
     exitAction->setObjectName(QStringLiteral("exitAction"));
     exitAction->setShortcut(Qt::ALT | Qt::Key_F4);
 
-    QMenu* imageMenu = menuBar()->addMenu(uiText(text::ImageMenu));
+    QMenu* imageMenu = menuBar()->addMenu(uiText(uitext::ImageMenu));
     imageMenu->setObjectName(QStringLiteral("imageMenu"));
-    addCommand(imageMenu, text::InvertAction, "invertAction", &MainWindow::invert, Qt::CTRL | Qt::Key_I);
-    addCommand(imageMenu, text::FillAction, "fillAction", &MainWindow::fill);
-    addCommand(imageMenu, text::ScaleAction, "scaleAction", &MainWindow::scale, Qt::CTRL | Qt::Key_M);
-    addCommand(imageMenu, text::MirrorLeftRightAction, "mirrorLeftRightAction", &MainWindow::mirrorLeftRight);
-    addCommand(imageMenu, text::MirrorTopBottomAction, "mirrorTopBottomAction", &MainWindow::mirrorTopBottom);
-    addCommand(imageMenu, text::RotateAction, "rotateAction", &MainWindow::rotate, Qt::CTRL | Qt::Key_R);
+    addCommand(imageMenu, uitext::InvertAction, "invertAction", &MainWindow::invert, Qt::CTRL | Qt::Key_I);
+    addCommand(imageMenu, uitext::FillAction, "fillAction", &MainWindow::fill);
+    addCommand(imageMenu, uitext::ScaleAction, "scaleAction", &MainWindow::scale, Qt::CTRL | Qt::Key_M);
+    addCommand(imageMenu, uitext::MirrorLeftRightAction, "mirrorLeftRightAction", &MainWindow::mirrorLeftRight);
+    addCommand(imageMenu, uitext::MirrorTopBottomAction, "mirrorTopBottomAction", &MainWindow::mirrorTopBottom);
+    addCommand(imageMenu, uitext::RotateAction, "rotateAction", &MainWindow::rotate, Qt::CTRL | Qt::Key_R);
 
-    QMenu* toneMenu = menuBar()->addMenu(uiText(text::ToneMenu));
+    QMenu* toneMenu = menuBar()->addMenu(uiText(uitext::ToneMenu));
     toneMenu->setObjectName(QStringLiteral("toneMenu"));
-    addCommand(toneMenu, text::BrightnessContrastAction, "brightnessContrastAction", &MainWindow::brightnessContrast,
+    addCommand(toneMenu, uitext::BrightnessContrastAction, "brightnessContrastAction", &MainWindow::brightnessContrast,
                Qt::CTRL | Qt::Key_B);
 
-    QMenu* filtersMenu = menuBar()->addMenu(uiText(text::FiltersMenu));
+    QMenu* filtersMenu = menuBar()->addMenu(uiText(uitext::FiltersMenu));
     filtersMenu->setObjectName(QStringLiteral("filtersMenu"));
-    addCommand(filtersMenu, text::BlurAction, "blurAction", &MainWindow::blur);
-    addCommand(filtersMenu, text::CustomFilterAction, "customFilterAction", &MainWindow::customFilter);
+    addCommand(filtersMenu, uitext::BlurAction, "blurAction", &MainWindow::blur);
+    addCommand(filtersMenu, uitext::CustomFilterAction, "customFilterAction", &MainWindow::customFilter);
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const char* caption, const char* name, void (MainWindow::*slot)(),
@@ -135,12 +135,12 @@ void MainWindow::showImage()
 
 void MainWindow::updateStatusBar()
 {
-    statusLabel_->setText(uiText(text::StatusSize).arg(doc_.Width()).arg(doc_.Height()));
+    statusLabel_->setText(uiText(uitext::StatusSize).arg(doc_.Width()).arg(doc_.Height()));
 }
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(QString::fromStdString(doc_.FileName) + uiText(text::CaptionSeparator) + uiText(msg::AppTitle));
+    setWindowTitle(QString::fromStdString(doc_.FileName) + uiText(uitext::CaptionSeparator) + uiText(msg::AppTitle));
 }
 
 void MainWindow::presentChange(bool sizeChanged)

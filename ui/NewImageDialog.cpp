@@ -34,12 +34,12 @@ void ColorSwatch::mousePressEvent(QMouseEvent*)
 
 NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
 {
-    setWindowTitle(uiText(text::NewImageTitle));
-    const QString colourCaption = uiText(text::BackgroundLabel);
+    setWindowTitle(uiText(uitext::NewImageTitle));
+    const QString colourCaption = uiText(uitext::BackgroundLabel);
     constexpr int swatchLeft = 296;
-    addSizeFields(1182, 422, 372, text::NewWidthLabel, text::NewHeightLabel, 492, 348, swatchLeft, {colourCaption});
-    widthEdit()->setText(uiText(text::DefaultSide));
-    heightEdit()->setText(uiText(text::DefaultSide));
+    addSizeFields(1182, 422, 372, uitext::NewWidthLabel, uitext::NewHeightLabel, 492, 348, swatchLeft, {colourCaption});
+    widthEdit()->setText(uiText(uitext::DefaultSide));
+    heightEdit()->setText(uiText(uitext::DefaultSide));
     place(new QLabel(colourCaption, this), 74, 290);
     swatch_ = new ColorSwatch(this);
     swatch_->setObjectName(QStringLiteral("colorSwatch"));

@@ -52,12 +52,12 @@ std::optional<float> ReadAngle(const QString& typed)
 
 RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
 {
-    setWindowTitle(uiText(text::RotateTitle));
+    setWindowTitle(uiText(uitext::RotateTitle));
     setDesignSize(1182, 550);
     addOkCancel(924, 24, 230, 78, 14, Growth::SizeHint);
     cancelButton()->setAutoDefault(false);
     addBevel(24, 24, 866, 496);
-    place(new QLabel(uiText(text::AngleLabel), this), 74, 50);
+    place(new QLabel(uiText(uitext::AngleLabel), this), 74, 50);
 
     auto addChoice = [this](const char* caption, const char* name, int top, int width, int height) {
         auto* button = new QRadioButton(uiText(caption), this);
@@ -65,10 +65,10 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
         place(button, 98, top, width, height);
         return button;
     };
-    clockwise_ = addChoice(text::Clockwise90, "clockwiseButton", 124, 274, 52);
-    counterClockwise_ = addChoice(text::CounterClockwise90, "counterClockwiseButton", 196, 348, 54);
-    halfTurn_ = addChoice(text::HalfTurn, "halfTurnButton", 270, 126, 54);
-    anyAngle_ = addChoice(text::AnyAngle, "anyAngleButton", 344, 298, 52);
+    clockwise_ = addChoice(uitext::Clockwise90, "clockwiseButton", 124, 274, 52);
+    counterClockwise_ = addChoice(uitext::CounterClockwise90, "counterClockwiseButton", 196, 348, 54);
+    halfTurn_ = addChoice(uitext::HalfTurn, "halfTurnButton", 270, 126, 54);
+    anyAngle_ = addChoice(uitext::AnyAngle, "anyAngleButton", 344, 298, 52);
     anyAngle_->setChecked(true);
     auto* choices = new QButtonGroup(this);
     for (QRadioButton* button : {clockwise_, counterClockwise_, halfTurn_, anyAngle_})
@@ -83,7 +83,7 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
     const int angleLeft = std::max(angleEdit_->x(), anyAngle_->geometry().right() + 1 + scaled(24));
     angleEdit_->setGeometry(angleLeft, angleEdit_->y(), angleEdit_->geometry().right() + 1 - angleLeft,
                             angleEdit_->height());
-    resizeBox_ = new QCheckBox(uiText(text::ResizeCanvas), this);
+    resizeBox_ = new QCheckBox(uiText(uitext::ResizeCanvas), this);
     resizeBox_->setObjectName(QStringLiteral("resizeBox"));
     place(resizeBox_, 74, 418, 594, 52);
 

@@ -6,8 +6,8 @@
 
 ScaleDialog::ScaleDialog(QWidget* parent) : SizeDialog(parent)
 {
-    setWindowTitle(uiText(text::ScaleTitle));
-    addSizeFields(1182, 310, 262, text::ScaleWidthLabel, text::ScaleHeightLabel, 516, 324);
+    setWindowTitle(uiText(uitext::ScaleTitle));
+    addSizeFields(1182, 310, 262, uitext::ScaleWidthLabel, uitext::ScaleHeightLabel, 516, 324);
 }
 
 void ScaleDialog::setCurrentSize(ImageSize size)

@@ -4,7 +4,7 @@
 // core/Messages.h.
 #pragma once
 
-namespace text {
+namespace uitext {
 
 // The main window.
 inline constexpr const char* CaptionSeparator = " - ";   // between the file name and the program's title
@@ -80,4 +80,4 @@ inline constexpr const char* IdentityPreset = "Единичный";
 inline constexpr const char* BlurPreset = "Размытие";
 inline constexpr const char* SharpenPreset = "Резкость";
 
-}  // namespace text
+}  // namespace uitext
