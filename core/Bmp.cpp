@@ -92,12 +92,8 @@ private:
 
 void InstallImage(ImageDocument& doc, BmpImage&& image, const std::string& path)
 {
+    doc.ReplaceImage(std::move(image));
     doc.FileName = path;
-    doc.FileHeader = image.FileHeader;
-    doc.InfoHeader = image.InfoHeader;
-    doc.ImageSize = image.ImageSize;
-    doc.RowPad = image.RowPad;
-    doc.Bits = std::move(image.Bits);
     doc.Modified = false;
     doc.Untitled = false;
 }

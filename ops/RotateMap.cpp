@@ -5,9 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "core/Simd.h"
+
+#if defined(__x86_64__)
 #include <immintrin.h>
-#define BMPEDIT_ROTATE_X86 1
 #endif
 
 namespace {
@@ -162,7 +163,7 @@ struct FastKernels {
     CopyQuarterTurn QuarterTurn;   // or nullptr: the general tiles then
 };
 
-#ifdef BMPEDIT_ROTATE_X86
+#if defined(__x86_64__)
 
 // Eight pixels a step: their source offsets in one vector, a gather of four
 // bytes at each (the fourth is dropped), and 24 bytes stored. The fourth byte
@@ -310,12 +311,6 @@ __attribute__((target("avx2"))) void CopyQuarterTurnAvx2(const RotateMapping& m,
     }
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
 void MapFast(const RotateMapping& m, const FastKernels& kernels)
@@ -406,46 +401,25 @@ void MapFast(const RotateMapping& m, const FastKernels& kernels)
 
 }  // namespace
 
-bool RotateKernelAvailable(RotateKernel kernel)
-{
-    switch (kernel) {
-    case RotateKernel::Reference:
-    case RotateKernel::Tiled:
-        return true;
-    case RotateKernel::Avx2:
-#ifdef BMPEDIT_ROTATE_X86
-        return HasAvx2();
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
-RotateKernel BestRotateKernel()
-{
-    return RotateKernelAvailable(RotateKernel::Avx2) ? RotateKernel::Avx2 : RotateKernel::Tiled;
-}
-
-void MapRotation(const RotateMapping& mapping, RotateKernel kernel)
+void MapRotation(const RotateMapping& mapping)
 {
     if (mapping.TargetWidth <= 0 || mapping.TargetHeight <= 0)
         return;
-    switch (kernel) {
-    case RotateKernel::Reference:
-        MapReference(mapping);
-        return;
-    case RotateKernel::Tiled:
-        MapFast(mapping, {CopyInsideScalar, CopyReversedScalar, nullptr});
-        return;
-    case RotateKernel::Avx2:
-#ifdef BMPEDIT_ROTATE_X86
-        if (HasAvx2()) {
-            MapFast(mapping, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2});
-            return;
-        }
+    MapFast(mapping, ChoosePath<FastKernels>({
+                         {SimdLevel::Scalar, {CopyInsideScalar, CopyReversedScalar, nullptr}},
+#if defined(__x86_64__)
+                         {SimdLevel::Avx2, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2}},
 #endif
-        MapFast(mapping, {CopyInsideScalar, CopyReversedScalar, nullptr});
-        return;
-    }
+                     }));
 }
+
+namespace reference {
+
+void MapRotation(const RotateMapping& mapping)
+{
+    if (mapping.TargetWidth <= 0 || mapping.TargetHeight <= 0)
+        return;
+    MapReference(mapping);
+}
+
+}  // namespace reference

@@ -404,7 +404,7 @@ void BrightDialogTest::lineColourFollowsTheChannel()
 void BrightDialogTest::okAppliesTheChannelsToTheImage()
 {
     ImageDocument& doc = MainForm->Doc;
-    doc.Bits = doc.AllocImage(1, 1, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(1, 1));
     doc.Bits[0] = 10;
     doc.Bits[1] = 20;
     doc.Bits[2] = 30;
