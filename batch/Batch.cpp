@@ -48,6 +48,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
 
 void PrintUsage(std::ostream& out)
 {
+    const std::string side = std::to_string(MaxImageSide);
     out << "Usage: bmpedit-batch [OPTIONS] SOURCE TARGET\n"
            "\n"
            "Applies the editor's image operations to SOURCE, in the order given, and\n"
@@ -55,7 +56,9 @@ void PrintUsage(std::ostream& out)
            "same bytes as the editor's.\n"
            "\n"
            "SOURCE   a 24-bit BMP file, or new:W,H[,RRGGBB] for a blank image made as\n"
-           "         the New command makes it (W and H from 1 to 2048, the colour in\n"
+           "         the New command makes it (W and H from 1 to "
+        << side
+        << ", the colour in\n"
            "         hexadecimal red-green-blue, white when left out)\n"
            "TARGET   the BMP file to write; an existing file is replaced only once the\n"
            "         new one is complete\n"
@@ -115,8 +118,8 @@ bool ParseSize(const std::string& widthText, const std::string& heightText, int3
     switch (CheckSizeText(widthText, heightText, width, height)) {
     case SizeCheck::Ok: return true;
     case SizeCheck::NotInteger: error = syntaxHelp; break;
-    case SizeCheck::WidthRange: error = "the width must be from 1 to 2048"; break;
-    case SizeCheck::HeightRange: error = "the height must be from 1 to 2048"; break;
+    case SizeCheck::WidthRange: error = "the width must be from 1 to " + std::to_string(MaxImageSide); break;
+    case SizeCheck::HeightRange: error = "the height must be from 1 to " + std::to_string(MaxImageSide); break;
     }
     return false;
 }

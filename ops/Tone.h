@@ -63,7 +63,7 @@ void MapTone(ImageDocument& doc, const ToneTable& table);
 }  // namespace reference
 
 // The tone line as the dialog plots it in a frame of left, top, width and
-// height pixels (the design's frame is 24, 32, 128 x 128): input level j at
+// height pixels (the dialog's frame is 24, 32, 128 x 128): input level j at
 // column left + j / 2, output level v at row yc - (v - 128) / 2, where yc is
 // (top + bottom) >> 1. The line is cut where it leaves the frame through the
 // bottom or the top edge; a line that lies wholly below or above the frame is
