@@ -137,6 +137,37 @@ std::vector<std::string> SplitList(const std::string& text, char separator)
     }
 }
 
+namespace {
+
+// Makes or loads the source, runs the steps in order and saves the result;
+// the first failure is printed with the editor's message and ends the run.
+int Execute(const Source& source, const std::vector<Step>& steps, const std::string& target, std::ostream& err)
+{
+    ImageDocument doc;
+    doc.BackColor = 0xFFFFFF;
+    if (source.Path.empty()) {
+        doc.BackColor = source.Color;
+        doc.NewImage(source.Width, source.Height, source.Color);
+    } else if (BmpError e = LoadDocument(doc, source.Path); e != BmpError::None) {
+        err << source.Path << ": " << MessageText(e) << "\n";
+        return ExitFailed;
+    }
+    for (const Step& step : steps) {
+        const std::string refused = step(doc);
+        if (!refused.empty()) {
+            err << refused << "\n";
+            return ExitFailed;
+        }
+    }
+    if (BmpError e = SaveDocument(doc, target); e != BmpError::None) {
+        err << target << ": " << MessageText(e) << "\n";
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::vector<Step> steps;
@@ -180,28 +211,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::optional<Source> source = ParseSource(positional[0], error);
     if (!source)
         return UsageError(err, error);
-
-    ImageDocument doc;
-    doc.BackColor = 0xFFFFFF;
-    if (source->Path.empty()) {
-        doc.BackColor = source->Color;
-        doc.NewImage(source->Width, source->Height, source->Color);
-    } else if (BmpError e = LoadDocument(doc, source->Path); e != BmpError::None) {
-        err << source->Path << ": " << MessageText(e) << "\n";
-        return ExitFailed;
-    }
-    for (const Step& step : steps) {
-        const std::string refused = step(doc);
-        if (!refused.empty()) {
-            err << refused << "\n";
-            return ExitFailed;
-        }
-    }
-    if (BmpError e = SaveDocument(doc, positional[1]); e != BmpError::None) {
-        err << positional[1] << ": " << MessageText(e) << "\n";
-        return ExitFailed;
-    }
-    return ExitOk;
+    return Execute(*source, steps, positional[1], err);
 }
 
 }  // namespace batch

@@ -72,6 +72,31 @@ bool StrToInt(std::string_view text, int32_t& value)
     return true;
 }
 
+namespace {
+
+// Reads the sign and digits of an exponent from text[i] on, i left past
+// them, and appends "e[-]digits" to normal; without digits ("1e", "1e-")
+// nothing is appended and the letter and sign are still taken.
+void ReadExponent(std::string_view text, size_t& i, std::string& normal)
+{
+    const size_t n = text.size();
+    std::string exponent = "e";
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            exponent += '-';
+        ++i;
+    }
+    const size_t expStart = i;
+    while (i < n && IsDigit(text[i]))
+        ++i;
+    if (i > expStart) {
+        exponent += text.substr(expStart, i - expStart);
+        normal += exponent;
+    }
+}
+
+}  // namespace
+
 bool StrToFloat(std::string_view text, std::string_view separators, long double& value)
 {
     size_t i = 0;
@@ -107,22 +132,8 @@ bool StrToFloat(std::string_view text, std::string_view separators, long double&
         normal += '.';
         normal += fracDigits;
     }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        std::string exponent = "e";
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            if (text[i] == '-')
-                exponent += '-';
-            ++i;
-        }
-        const size_t expStart = i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        if (i > expStart) {
-            exponent += text.substr(expStart, i - expStart);
-            normal += exponent;
-        }
-    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E'))
+        ReadExponent(text, ++i, normal);
     while (i < n && text[i] == ' ')
         ++i;
     if (i != n)
