@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 constexpr int32_t MaxImageSide = 2048;
@@ -107,6 +108,8 @@ struct Image {
     // Sets every pixel to colour in place; padding bytes are not written.
     void FillImage(TColor colour);
 };
+
+static_assert(std::is_nothrow_move_assignable_v<Image>, "installing an image must not fail halfway");
 
 // The one open image with its name, its state flags and the background
 // colour of the last new image.
