@@ -4,9 +4,9 @@
 // OpenCV's nearest-neighbour affine warp to the same result size, single
 // thread.
 #include "bench/Bench.h"
+#include "core/Simd.h"
 #include "ops/Rotate.h"
 #include "ops/RotateMap.h"
-#include "core/Simd.h"
 
 #include <cstring>
 #include <vector>
