@@ -459,7 +459,7 @@ void BrightDialogTest::okAppliesTheChannelsToTheImage()
 {
     {
         ImageDocument pixel;
-        pixel.Bits = pixel.AllocImage(1, 1, pixel.RowPad);
+        pixel.ReplaceImage(Image::Allocate(1, 1));
         pixel.Bits[0] = 10;
         pixel.Bits[1] = 20;
         pixel.Bits[2] = 30;

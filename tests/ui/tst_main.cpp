@@ -67,7 +67,7 @@ void MainWindowTest::menuHasEveryCaptionAndShortcutInOrder()
 void MainWindowTest::pictureIsUprightRedGreenBlue()
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(3, 2, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(3, 2));
     testimg::SetRgb(doc, 0, 0, 0xFF0000);   // bottom-left red, stored as 0, 0, 255
     testimg::SetRgb(doc, 1, 0, 0x00FF00);
     testimg::SetRgb(doc, 2, 0, 0x0000FF);
