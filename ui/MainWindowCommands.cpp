@@ -60,10 +60,14 @@ void MainWindow::open()
     if (!maybeSave())
         return;
     const std::optional<QString> chosen = chooseOpenFile(bmpFileDialogSettings(lastOpened_), this);
-    if (!chosen)
-        return;
-    lastOpened_ = *chosen;
-    loadFile(*chosen);
+    if (chosen)
+        openFile(*chosen);
+}
+
+void MainWindow::openFile(const QString& fileName)
+{
+    lastOpened_ = fileName;
+    loadFile(fileName);
 }
 
 void MainWindow::save()

@@ -80,6 +80,17 @@ check_programs() {
     "$root/bin/bmpedit-batch" --invert new:3,2 "$WORK/black.bmp" ||
         fail "the installed bmpedit-batch could not make an image"
     [ "$(stat -c %s "$WORK/black.bmp" 2>/dev/null)" = 78 ] || fail "the installed bmpedit-batch wrote no 3 x 2 BMP"
+    if [ "$UI" = ON ]; then
+        # On a terminal with no display at all, as over ssh.
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/bmpedit" --version >"$WORK/editor.version" ||
+            fail "the installed bmpedit --version failed without a display"
+        expect_version "$root/bin/bmpedit" bmpedit
+        local status=0
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/bmpedit" --no-such-option 2>"$WORK/usage" ||
+            status=$?
+        [ "$status" = 2 ] && grep -q "^Usage: bmpedit" "$WORK/usage" ||
+            fail "bmpedit --no-such-option ended with $status and no usage"
+    fi
 }
 
 check_install() {
