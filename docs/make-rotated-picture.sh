@@ -45,7 +45,7 @@ for _ in $(seq 150); do
     sleep 0.1
 done
 [ -n "$WINDOW" ] || { echo "the editor's window did not appear" >&2; exit 1; }
-xdotool windowsize --sync "$WINDOW" 300 330
+xdotool windowsize --sync "$WINDOW" 380 310
 sleep 1   # let the window repaint at its new size before the photograph
 import -window "$WINDOW" docs/rotated.png
 echo "docs/rotated.png: $(identify -format '%w x %h' docs/rotated.png)"
