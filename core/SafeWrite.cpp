@@ -120,6 +120,7 @@ public:
             std::string name = HiddenName(target);
             fd_.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (fd_.valid()) {
+                named_ = true;
                 tempName_ = std::move(name);
                 return true;
             }
@@ -135,9 +136,13 @@ public:
     // directly, an existing one is replaced by a rename.
     bool Install(const Target& target, bool replacing)
     {
-        if (tempName_.empty()) {
-            if (!replacing)
-                return Link(target.Path) && fd_.close();
+        if (!named_) {
+            if (!replacing) {
+                if (!Link(target.Path))
+                    return false;
+                fd_.reset();
+                return true;
+            }
             for (int attempt = 0; attempt < 64 && tempName_.empty(); ++attempt) {
                 std::string name = HiddenName(target);
                 if (Link(name))
@@ -148,9 +153,12 @@ public:
             if (tempName_.empty())
                 return false;
         }
-        if (!fd_.close() || ::rename(tempName_.c_str(), target.Path.c_str()) != 0)
+        // An unnamed file is closed only after the rename: between its
+        // hidden name and the target lies no system call but the rename.
+        if ((named_ && !fd_.close()) || ::rename(tempName_.c_str(), target.Path.c_str()) != 0)
             return false;
         tempName_.clear();
+        fd_.reset();
         return true;
     }
 
@@ -168,6 +176,7 @@ private:
     }
 
     FileDescriptor fd_;
+    bool named_ = false;    // made under tempName_, not unnamed
     std::string tempName_;
 };
 

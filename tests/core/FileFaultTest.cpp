@@ -26,6 +26,16 @@ using testfiles::WriteAll;
 
 std::string Code(BmpError e) { return std::to_string(static_cast<int>(e)); }
 
+// The pixel bytes of a file that holds a picture the size of doc (none when
+// its size differs).
+std::vector<uint8_t> TailOf(const std::string& path, const ImageDocument& doc)
+{
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    if (bytes.size() != BmpHeadersSize + static_cast<size_t>(doc.ImageSize))
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + BmpHeadersSize, bytes.end());
+}
+
 // A 37 x 29 image: 3,248 pixel bytes, a size no other read of the child asks
 // for.
 constexpr int32_t FaultWidth = 37, FaultHeight = 29;
@@ -34,6 +44,7 @@ struct SaveFault {
     const char* Name;
     child::Options Faults;
     BmpError Expected;
+    bool SecondName = false;   // the target has a second hard link: written in place
 };
 
 void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.Name; }
@@ -42,9 +53,10 @@ class SaveUnderFault : public ::testing::TestWithParam<SaveFault> {};
 
 }  // namespace
 
-// The target exists; whatever fails, it keeps its bytes and no temporary file
-// is left beside it. A limit exactly at the file's size shows that the limit,
-// and nothing else, is what fails the others.
+// The target exists; whatever fails, it keeps its bytes (through each of its
+// names) and no temporary file is left beside it. A limit exactly at the
+// file's size shows that the limit, and nothing else, is what fails the
+// others.
 TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
 {
     const SaveFault c = GetParam();
@@ -52,22 +64,27 @@ TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
     const std::string target = dir.File("picture.bmp");
     const std::vector<uint8_t> before = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
     WriteAll(target, before);
+    std::set<std::string> names = {"picture.bmp"};
+    if (c.SecondName) {
+        ASSERT_EQ(::link(target.c_str(), dir.File("second.bmp").c_str()), 0);
+        names.insert("second.bmp");
+    }
     const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 5);
 
     const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, c.Faults);
     ASSERT_TRUE(r.Exited) << "signal " << r.Status;
     ASSERT_EQ(r.Status, 0);
     EXPECT_EQ(r.Output, Code(c.Expected));
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"picture.bmp"}) << "no temporary file is left";
+    EXPECT_EQ(dir.Names(), names) << "no temporary file is left";
+    std::vector<uint8_t> expected = before;
     if (c.Expected == BmpError::None) {
-        std::vector<uint8_t> expected(BmpHeadersSize);
+        expected.assign(BmpHeadersSize, 0);
         SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, expected.data());
         const std::vector<uint8_t> pixels = testimg::Bytes(doc);
         expected.insert(expected.end(), pixels.begin(), pixels.end());
-        EXPECT_EQ(ReadAll(target), expected);
-    } else {
-        EXPECT_EQ(ReadAll(target), before);
     }
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadAll(dir.File(name)), expected) << name;
 }
 
 namespace {
@@ -99,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFault{"disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite},
                       SaveFault{"replace_fails_with_an_io_error", RenameFails(EIO), BmpError::CannotWrite},
                       SaveFault{"replace_fails_on_a_read_only_filesystem", RenameFails(EROFS),
-                                BmpError::CannotWrite}),
+                                BmpError::CannotWrite},
+                      SaveFault{"in_place_with_room_for_the_file", FileSizeLimit(FaultFileSize), BmpError::None, true},
+                      SaveFault{"in_place_disk_full_at_the_last_byte", FileSizeLimit(FaultFileSize - 1),
+                                BmpError::CannotWrite, true},
+                      SaveFault{"in_place_disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite, true},
+                      SaveFault{"in_place_needs_no_rename", RenameFails(EIO), BmpError::None, true}),
     [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.Name); });
 
 // A file bind-mounted over the target (as a container mounts a single file)
@@ -131,6 +153,58 @@ TEST(SaveFault, TargetThatIsAMountPointIsLeftAsItWas)
     EXPECT_EQ(r.Output, Code(BmpError::CannotWrite) + " mounted") << "the mounted file is unchanged";
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{'t', 'a', 'r', 'g', 'e', 't'}));
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"mounted.bmp", "picture.bmp"})) << "no temporary file is left";
+}
+
+// A filesystem that is really full: a small tmpfs of the child's own holds
+// the old picture and a filler that leaves less room than the new picture
+// needs. Replacing runs out of space in the new file's pixels; in place (a
+// second name) the reservation fails before the first byte. Either way the
+// save is refused, the old file keeps its bytes through every name and
+// nothing else is left; once the filler is gone the same save succeeds.
+TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
+{
+    const ImageDocument before = testimg::RandomDocument(FaultWidth, FaultHeight, 9);
+    const ImageDocument after = testimg::RandomDocument(200, 150, 10);
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "in place" : "replacing");
+        TempDir dir;
+        const child::Result r = child::Run([&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return "no namespace";
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", dir.File("").c_str(), "tmpfs", 0, "size=256k") != 0)
+                return "no mount";
+            const std::string target = dir.File("picture.bmp"), filler = dir.File("filler");
+            if (SaveDocument(before, target) != BmpError::None ||
+                (secondName && ::link(target.c_str(), dir.File("second.bmp").c_str()) != 0))
+                return "no old file";
+            {
+                std::ofstream fill(filler, std::ios::binary);
+                const std::vector<char> block(4096, 'x');
+                while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
+                    ;
+            }
+            std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 16 * 1024);
+            std::string seen = Code(SaveDocument(after, target));
+            for (const std::string& name : dir.Names())
+                seen += " " + name + (name == "filler"                                             ? ""
+                                      : testimg::Bytes(before) == TailOf(dir.File(name), before) ? ":old"
+                                      : testimg::Bytes(after) == TailOf(dir.File(name), after)   ? ":new"
+                                                                                                 : ":neither");
+            std::filesystem::remove(filler);
+            seen += " | " + Code(SaveDocument(after, target));
+            for (const std::string& name : dir.Names())
+                seen += " " + name + (testimg::Bytes(after) == TailOf(dir.File(name), after) ? ":new" : ":not new");
+            return seen;
+        });
+        ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
+        if (r.Output == "no namespace" || r.Output == "no mount")
+            GTEST_SKIP() << "this machine gives no mount namespace: " << r.Output;
+        const std::string full = Code(BmpError::CannotWrite) + " filler picture.bmp:old" +
+                                 (secondName ? " second.bmp:old" : "");
+        const std::string room = Code(BmpError::None) + " picture.bmp:new" + (secondName ? " second.bmp:new" : "");
+        EXPECT_EQ(r.Output, full + " | " + room);
+    }
 }
 
 // A file that changes after it was measured and opened, at the read of its
