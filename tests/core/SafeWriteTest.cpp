@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -119,9 +120,18 @@ std::string FixtureParent()
     return parent;
 }
 
-bool Give(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
+// Gives a file to a user and group with a mode; "" or why it cannot.
+std::string Give(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
 {
-    return ::chown(path.c_str(), uid, gid) == 0 && ::chmod(path.c_str(), mode) == 0;
+    if (::chown(path.c_str(), uid, gid) != 0)
+        return std::string("cannot give a file to another user here: ") + std::strerror(errno);
+    return ::chmod(path.c_str(), mode) == 0 ? "" : "chmod";
+}
+
+// Sets a folder's mode; "" or why it cannot.
+std::string FolderMode(const std::string& path, mode_t mode)
+{
+    return ::chmod(path.c_str(), mode) == 0 ? "" : "chmod";
 }
 
 // The folder and the file before a save. Made as: a folder work/ (0755,
@@ -157,7 +167,9 @@ const FaithfulCase FaithfulCases[] = {
          return ::link(s.File.c_str(), s.Names.back().c_str()) == 0 ? "" : std::string("no hard links here");
      }},
     {"file_of_another_user_saved_by_root", Saver::Root, Way::Replaced,
-     [](Scene& s) { return Give(s.File, s.User.Uid, s.User.Gid, 0604) ? "" : std::string("chown"); }},
+     [](Scene& s) {
+         return ::geteuid() != 0 ? "the tests do not run as root" : Give(s.File, s.User.Uid, s.User.Gid, 0604);
+     }},
     {"user_attribute", Saver::Root, Way::Replaced,
      [](Scene& s) {
          return ::setxattr(s.File.c_str(), "user.test", "kept", 4, 0) == 0
@@ -179,25 +191,15 @@ const FaithfulCase FaithfulCases[] = {
          return ::symlink("picture.bmp", s.SavePath.c_str()) == 0 ? "" : std::string("symlink");
      }},
     {"own_file_saved_by_a_user", Saver::Nobody, Way::Replaced,
-     [](Scene& s) {
-         return ::chmod(s.Folder.c_str(), 0777) == 0 && Give(s.File, s.User.Uid, s.User.Gid, 0640) ? ""
-                                                                                                : std::string("chown");
-     }},
+     [](Scene& s) { return FolderMode(s.Folder, 0777) + Give(s.File, s.User.Uid, s.User.Gid, 0640); }},
     {"group_shared_file_saved_by_a_member", Saver::Nobody, Way::InPlace,
-     [](Scene& s) {
-         return ::chmod(s.Folder.c_str(), 0777) == 0 && Give(s.File, 0, s.User.Gid, 0664) ? "" : std::string("chown");
-     }},
+     [](Scene& s) { return FolderMode(s.Folder, 0777) + Give(s.File, 0, s.User.Gid, 0664); }},
     {"own_file_in_a_folder_the_user_cannot_write", Saver::Nobody, Way::InPlace,
-     [](Scene& s) { return Give(s.File, s.User.Uid, s.User.Gid, 0644) ? "" : std::string("chown"); }},
+     [](Scene& s) { return Give(s.File, s.User.Uid, s.User.Gid, 0644); }},
     {"another_users_0666_file_in_a_sticky_folder", Saver::Nobody, Way::InPlace,
-     [](Scene& s) {
-         return ::chmod(s.Folder.c_str(), 01777) == 0 && Give(s.File, 0, 0, 0666) ? "" : std::string("chmod");
-     }},
+     [](Scene& s) { return FolderMode(s.Folder, 01777) + Give(s.File, 0, 0, 0666); }},
     {"read_only_file", Saver::Nobody, Way::Refused,
-     [](Scene& s) {
-         return ::chmod(s.Folder.c_str(), 0777) == 0 && Give(s.File, s.User.Uid, s.User.Gid, 0444) ? ""
-                                                                                                : std::string("chown");
-     }},
+     [](Scene& s) { return FolderMode(s.Folder, 0777) + Give(s.File, s.User.Uid, s.User.Gid, 0444); }},
 };
 
 // Each case with and without unnamed files (O_TMPFILE).
@@ -214,8 +216,8 @@ class SaveKeepsWhatTheFileWas : public ::testing::TestWithParam<std::tuple<Faith
 TEST_P(SaveKeepsWhatTheFileWas, ThroughEveryNameWithItsOwnerModeAndAttributes)
 {
     const auto [c, unnamedFiles] = GetParam();
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give files to another user and to save as one";
+    if (c.By == Saver::Nobody && ::geteuid() != 0)
+        GTEST_SKIP() << "the tests do not run as root, so they cannot save as another user";
     Scene s;
     s.User = Nobody();
     if (!s.User.Found)
