@@ -26,6 +26,24 @@ using testfiles::WriteAll;
 
 std::string Code(BmpError e) { return std::to_string(static_cast<int>(e)); }
 
+// Gives the calling (child) process a mount namespace of its own: directly
+// as root, else inside a user namespace where it is root, mapped to itself.
+bool OwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    const auto put = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        return static_cast<bool>(out << text << std::flush);
+    };
+    return put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
 // The pixel bytes of a file that holds a picture the size of doc (none when
 // its size differs).
 std::vector<uint8_t> TailOf(const std::string& path, const ImageDocument& doc)
@@ -169,7 +187,7 @@ TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
         SCOPED_TRACE(secondName ? "in place" : "replacing");
         TempDir dir;
         const child::Result r = child::Run([&]() -> std::string {
-            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            if (!OwnMountNamespace())
                 return "no namespace";
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", dir.File("").c_str(), "tmpfs", 0, "size=256k") != 0)
