@@ -27,7 +27,7 @@ enum class BmpError {
     Unsupported,    // not 24 bits, or compressed
     TooLarge,       // a side above 2048
     OutOfMemory,    // the pixel buffer could not be allocated
-    CannotWrite,    // any failure while saving; the target is left untouched
+    CannotWrite,    // any failure while saving (core/SafeWrite.h says what is left)
 };
 
 struct BmpImage {

@@ -63,6 +63,7 @@ struct SaveFault {
     child::Options Faults;
     BmpError Expected;
     bool SecondName = false;   // the target has a second hard link: written in place
+    bool WrittenAnyway = false;   // the failure came after the new bytes were in the file
 };
 
 void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.Name; }
@@ -72,7 +73,8 @@ class SaveUnderFault : public ::testing::TestWithParam<SaveFault> {};
 }  // namespace
 
 // The target exists; whatever fails, it keeps its bytes (through each of its
-// names) and no temporary file is left beside it. A limit exactly at the
+// names) and no temporary file is left beside it; a failure that comes only
+// after a write in place has begun is still reported. A limit exactly at the
 // file's size shows that the limit, and nothing else, is what fails the
 // others.
 TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
@@ -95,7 +97,7 @@ TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
     EXPECT_EQ(r.Output, Code(c.Expected));
     EXPECT_EQ(dir.Names(), names) << "no temporary file is left";
     std::vector<uint8_t> expected = before;
-    if (c.Expected == BmpError::None) {
+    if (c.Expected == BmpError::None || c.WrittenAnyway) {
         expected.assign(BmpHeadersSize, 0);
         SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, expected.data());
         const std::vector<uint8_t> pixels = testimg::Bytes(doc);
@@ -113,6 +115,14 @@ child::Options FileSizeLimit(uint64_t bytes)
 {
     child::Options o;
     o.FileSizeLimit = bytes;
+    return o;
+}
+
+child::Options SyncFails()
+{
+    child::Options o;
+    o.FailingCall = SYS_fsync;
+    o.FailingCallErrno = EIO;
     return o;
 }
 
@@ -139,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFault{"in_place_disk_full_at_the_last_byte", FileSizeLimit(FaultFileSize - 1),
                                 BmpError::CannotWrite, true},
                       SaveFault{"in_place_disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite, true},
-                      SaveFault{"in_place_needs_no_rename", RenameFails(EIO), BmpError::None, true}),
+                      SaveFault{"in_place_needs_no_rename", RenameFails(EIO), BmpError::None, true},
+                      SaveFault{"sync_of_the_new_file_fails", SyncFails(), BmpError::CannotWrite},
+                      // Too late to keep the old bytes, but still reported.
+                      SaveFault{"in_place_sync_fails", SyncFails(), BmpError::CannotWrite, true, true}),
     [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.Name); });
 
 // A file bind-mounted over the target (as a container mounts a single file)

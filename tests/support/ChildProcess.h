@@ -6,6 +6,8 @@
 //   - a refused rename (a seccomp filter makes rename, renameat and
 //     renameat2 fail with a given errno), as when the final replace of a
 //     save fails;
+//   - one more system call that fails with a given errno (e.g. fsync with
+//     EIO, as a disk that fails to write back);
 //   - no unnamed files (a seccomp filter makes every open with O_TMPFILE
 //     fail with a given errno), as on a filesystem that has none;
 //   - an unprivileged user: the child drops to a given user and group
@@ -52,6 +54,10 @@ struct Options {
     uint64_t FileSizeLimit = 0;
     // The errno every rename of the child fails with; 0 for none.
     int RenameErrno = 0;
+    // A system call (by number) that always fails with FailingCallErrno;
+    // -1 for none.
+    long FailingCall = -1;
+    int FailingCallErrno = 0;
     // The errno every open with O_TMPFILE fails with; 0 for none.
     int TmpFileErrno = 0;
     // The user and group the child runs as (no supplementary groups); -1
@@ -107,6 +113,27 @@ inline bool RefuseRenames(int error)
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+inline bool RefuseCall(uint32_t number, int error)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
@@ -192,6 +219,9 @@ constexpr int BodyThrew = 121;
             ::_exit(SetupFailed);
     }
     if (options.RenameErrno && !RefuseRenames(options.RenameErrno))
+        ::_exit(SetupFailed);
+    if (options.FailingCall >= 0 &&
+        !RefuseCall(static_cast<uint32_t>(options.FailingCall), options.FailingCallErrno))
         ::_exit(SetupFailed);
     if (options.TmpFileErrno && !RefuseUnnamedFiles(options.TmpFileErrno))
         ::_exit(SetupFailed);
