@@ -189,16 +189,29 @@ TEST(SaveFault, TargetThatIsAMountPointIsLeftAsItWas)
 // A filesystem that is really full: a small tmpfs of the child's own holds
 // the old picture and a filler that leaves less room than the new picture
 // needs. Replacing runs out of space in the new file's pixels; in place (a
-// second name) the reservation fails before the first byte. Either way the
+// second name) the reservation fails before the first byte, or, where the
+// filesystem reserves nothing (fallocate refused), the check of its free
+// space does. Every way the
 // save is refused, the old file keeps its bytes through every name and
 // nothing else is left; once the filler is gone the same save succeeds.
 TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
 {
     const ImageDocument before = testimg::RandomDocument(FaultWidth, FaultHeight, 9);
     const ImageDocument after = testimg::RandomDocument(200, 150, 10);
-    for (const bool secondName : {false, true}) {
-        SCOPED_TRACE(secondName ? "in place" : "replacing");
+    struct {
+        const char* Name;
+        bool SecondName;
+        bool NoReservation;
+    } const ways[] = {{"replacing", false, false}, {"in place", true, false}, {"in place, no fallocate", true, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        const bool secondName = way.SecondName;
         TempDir dir;
+        child::Options options;
+        if (way.NoReservation) {
+            options.FailingCall = SYS_fallocate;
+            options.FailingCallErrno = EOPNOTSUPP;
+        }
         const child::Result r = child::Run([&]() -> std::string {
             if (!OwnMountNamespace())
                 return "no namespace";
@@ -227,7 +240,7 @@ TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
             for (const std::string& name : dir.Names())
                 seen += " " + name + (testimg::Bytes(after) == TailOf(dir.File(name), after) ? ":new" : ":not new");
             return seen;
-        });
+        }, options);
         ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
         if (r.Output == "no namespace" || r.Output == "no mount")
             GTEST_SKIP() << "this machine gives no mount namespace: " << r.Output;
