@@ -1,6 +1,6 @@
 // Load, save and the presentation conversion of the largest image, against a
-// plain copy of its bytes. The files live in memory (/dev/shm) so the disk
-// does not count.
+// plain copy of its bytes; the load also against a plain read of its file.
+// The files live in memory (/dev/shm) so the disk does not count.
 #include "bench/Bench.h"
 #include "core/Bmp.h"
 
