@@ -18,6 +18,8 @@ need_packages() {
 # librsvg2-bin renders the icon to PNG at build time.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libbenchmark-dev
                 librsvg2-bin)
+# The save tests set a POSIX ACL on a file with setfacl.
+TEST_PACKAGES=(acl)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
