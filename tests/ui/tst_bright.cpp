@@ -93,9 +93,9 @@ void Type(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-// The dialog as drawn, shifted so that its graph's frame stands at (24, 32)
-// as in the design: the dialog grows with its font, and the frame with it
-// moves away from the corner, but every pixel of the graph keeps its place
+// The dialog as drawn, shifted so that its graph's frame stands at (24, 32),
+// its place at the layout's own scale: the dialog grows with its font and
+// the frame moves with it, but every pixel of the graph keeps its place
 // relative to the frame.
 QImage Picture(BrightnessDialog& dlg)
 {

@@ -269,11 +269,16 @@ void DialogRendersTest::gridShowsEveryNumberWhole_data()
 {
     QTest::addColumn<int>("sizeIndex");
     QTest::addColumn<std::vector<float>>("values");
-    QTest::newRow("blur 7") << 2 << std::vector<float>{1.0f / 49.0f};
+    // A text left in the top-left cell as the user typed it.
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("blur 7") << 2 << std::vector<float>{1.0f / 49.0f} << QString();
     QTest::newRow("wide values") << 2
                                  << std::vector<float>{1e8f, -12345.68f, -3.4028235e38f, 99999992.0f, -9999999.0f,
-                                                       0.5f, -1e-30f, 1.0f / 3.0f, 4096.0f};
-    QTest::newRow("one wide value at 3 x 3") << 0 << std::vector<float>{1.0f, -1234567.9f};
+                                                       0.5f, -1e-30f, 1.0f / 3.0f, 4096.0f}
+                                 << QString();
+    QTest::newRow("one wide value at 3 x 3") << 0 << std::vector<float>{1.0f, -1234567.9f} << QString();
+    QTest::newRow("typed text wider than the grid")
+        << 0 << std::vector<float>{0.25f} << QStringLiteral("0,25000000000000000000000000000000000000000000000000");
 }
 
 // Every cell shows the same pixels as it would in a column wide enough for
@@ -283,6 +288,7 @@ void DialogRendersTest::gridShowsEveryNumberWhole()
 {
     QFETCH(int, sizeIndex);
     QFETCH(std::vector<float>, values);
+    QFETCH(QString, typed);
 
     EditorInFont editor(1.0);
     auto& dialog = DialogOf<FilterDialog>();
@@ -292,31 +298,38 @@ void DialogRendersTest::gridShowsEveryNumberWhole()
         dialog.setCoefficient(i / size, i % size, values[size_t(i) % values.size()]);
     QVERIFY(Show(dialog));
     auto* grid = Child<CoefficientGrid>(&dialog, "coefficientGrid");
+    if (!typed.isEmpty())
+        grid->setCellText(0, 0, typed);
     grid->clearSelection();
     grid->clearFocus();
     if (QTest::currentDataTag() == QByteArray("wide values"))
         QVERIFY(SaveRender(dialog, QStringLiteral("filter-wide")));
 
     const double ratio = dialog.devicePixelRatioF();
-    for (int c = 0; c < size; ++c) {
-        grid->scrollTo(grid->model()->index(0, c));
-        const int left = grid->columnViewportPosition(c), width = grid->columnWidth(c);
-        const QImage shown = Render(*grid->viewport());
-        grid->setColumnWidth(c, 4000);
-        QCOMPARE(grid->columnViewportPosition(c), left);
-        const QImage whole = Render(*grid->viewport());
-        grid->setColumnWidth(c, width);
-        for (int r = 0; r < size; ++r) {
+    int cut = 0;
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c) {
+            const QModelIndex index = grid->model()->index(r, c);
+            grid->scrollTo(index);
+            const int left = grid->columnViewportPosition(c), width = grid->columnWidth(c);
             const int top = grid->rowViewportPosition(r), bottom = top + grid->rowHeight(r) - 1;
-            QVERIFY(top >= 0 && bottom <= grid->viewport()->height());
-            const QString text = grid->cellText(c, r);
+            QVERIFY(top >= 0 && bottom < grid->viewport()->height());
+            const QImage shown = Render(*grid->viewport());
+            grid->setColumnWidth(c, 4000);
+            QCOMPARE(grid->columnViewportPosition(c), left);
+            const QImage whole = Render(*grid->viewport());
+            grid->setColumnWidth(c, width);
             // The last two pixels hold the grid line and the focus frame's edge.
-            if (Strip(shown, ratio, left, left + width - 2, top, bottom) !=
+            if (Strip(shown, ratio, left, left + width - 2, top, bottom) ==
                 Strip(whole, ratio, left, left + width - 2, top, bottom))
-                QVERIFY2(ToolTipAt(grid, grid->model()->index(r, c)).startsWith(text),
-                         qPrintable(QStringLiteral("cell %1,%2 \"%3\" is cut in %4 pixels").arg(r).arg(c).arg(text).arg(width)));
+                continue;
+            ++cut;
+            const QString text = grid->cellText(c, r);
+            QVERIFY2(ToolTipAt(grid, index).startsWith(text + QLatin1Char('\n')),
+                     qPrintable(QStringLiteral("cell %1,%2 \"%3\" is cut in %4 pixels").arg(r).arg(c).arg(text).arg(width)));
         }
-    }
+    // Only a text wider than the whole grid is ever elided.
+    QCOMPARE(cut, typed.isEmpty() ? 0 : 1);
     dialog.hide();
 }
 
