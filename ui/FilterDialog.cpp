@@ -200,7 +200,8 @@ void CoefficientGrid::setCellSize(int width, int height)
 {
     leastColumnWidth_ = width;
     horizontalHeader()->setDefaultSectionSize(width);
-    verticalHeader()->setDefaultSectionSize(height);
+    // A row is never lower than a line of text and the grid line below it.
+    verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height() + 1));
     for (int col = 0; col < columnCount(); ++col)
         fitColumn(col);
 }

@@ -39,7 +39,8 @@ public:
 
     // Makes the grid side x side cells.
     void setSide(int side);
-    // The least width and the height of every cell.
+    // The least width and the height of every cell, a row no lower than
+    // its text.
     void setCellSize(int width, int height);
 
     // The open cell editor, or null.

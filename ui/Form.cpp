@@ -11,8 +11,6 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include <algorithm>
-
 namespace {
 
 // Design units between a caption and the control beside it.
