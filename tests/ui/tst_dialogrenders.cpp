@@ -14,14 +14,13 @@
 #include "ui/ScaleDialog.h"
 
 #include <QDir>
-#include <QHeaderView>
 #include <QHelpEvent>
-#include <QScrollBar>
 #include <QSlider>
 #include <QToolTip>
 #include <QtTest>
 
-#include <functional>
+#include <climits>
+#include <memory>
 #include <vector>
 
 namespace {
