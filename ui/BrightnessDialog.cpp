@@ -74,11 +74,6 @@ QPolygon PenLine(int x1, int y1, int x2, int y2)
 BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(uiText(uitext::BrightnessTitle));
-    // The places of this dialog suit a small font: 10 pixels at 96 dpi.
-    QFont small = font();
-    small.setPixelSize(scaled(30));
-    setFont(small);
-    setDesignSize(1152, 942);
     addOkCancel(900, 24, 225, 75, 15);
     addBevel(24, 24, 843, 891);
 
@@ -91,9 +86,6 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     channels_->setCheckedIndex(AllChannels);
 
     place(new QLabel(uiText(uitext::CurveLabel), this), 72, 48);
-    // The graph plots two levels a pixel, so its frame keeps 128 x 128 at
-    // any screen resolution.
-    graph_ = QRect(scaled(72), scaled(96), 128, 128);
 
     place(new QLabel(uiText(uitext::BrightnessLabel), this), 72, 540);
     brightnessSlider_ = MakeSlider(this, "brightnessSlider");
@@ -105,6 +97,10 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     place(brightnessEdit_, 240, 528, 123, 63);
     contrastEdit_ = MakeEdit(this, "contrastEdit");
     place(contrastEdit_, 240, 720, 123, 63);
+    fitDesign(1152, 942);
+    // The graph plots two levels a pixel, so its frame keeps 128 x 128
+    // pixels of the layout whatever the scale.
+    graph_ = QRect(scaled(72), scaled(96), 128, 128);
 
     setTabChain({okButton(), cancelButton()});
     QWidget* previous = cancelButton();
@@ -206,6 +202,17 @@ void BrightnessDialog::paintGraph(QPainter& painter)
     const ToneGraphLine line = ToneGraph(left, top, width, height, params_[static_cast<size_t>(channel_)]);
     if (!line.Visible)
         return;
-    painter.setPen(QPen(LineColor(channel_), 0));
-    painter.drawPoints(PenLine(line.X1, line.Y1, line.X2, line.Y2));
+    const QColor colour = LineColor(channel_);
+    if (painter.device()->devicePixelRatioF() == 1.0) {
+        painter.setPen(QPen(colour, 0));
+        painter.drawPoints(PenLine(line.X1, line.Y1, line.X2, line.Y2));
+        return;
+    }
+    // On a denser screen each pixel of the layout covers several of the
+    // screen's, and the steps of the pixel line would fall apart into dots:
+    // draw one solid line a layout pixel wide through the same pixel
+    // centres, again leaving the end pixel to the frame.
+    painter.setClipRegion(QRegion(left, top, width + 1, height + 1) - QRegion(line.X2, line.Y2, 1, 1));
+    painter.setPen(QPen(colour, 1.0, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLine(QPointF(line.X1 + 0.5, line.Y1 + 0.5), QPointF(line.X2 + 0.5, line.Y2 + 0.5));
 }

@@ -6,10 +6,12 @@
 #include "ui/Texts.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <charconv>
@@ -44,6 +46,13 @@ QString CoefficientText(float value)
     return QString::fromLatin1(text, result.ptr - text);
 }
 
+QString ExactCoefficientText(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, result.ptr - text);
+}
+
 bool ReadCoefficient(const QString& text, float& value)
 {
     long double real = 0;
@@ -57,14 +66,17 @@ class GridCellDelegate : public QStyledItemDelegate {
 public:
     explicit GridCellDelegate(CoefficientGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-    // The cells are narrow: the text starts one pixel from the grid line
-    // and a number too wide is cut at the edge rather than elided.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
     {
-        QStyleOptionViewItem narrow = option;
-        narrow.rect.adjust(-2, 0, 2, 0);
-        narrow.textElideMode = Qt::ElideNone;
-        QStyledItemDelegate::paint(painter, narrow, index);
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = grid_->cellToolTip(index.column(), index.row());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -136,7 +148,8 @@ CoefficientGrid::CoefficientGrid(QWidget* parent) : QTableWidget(parent)
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) { fitColumn(cell->column()); });
 }
 
 QString CoefficientGrid::cellText(int col, int row) const
@@ -156,6 +169,60 @@ void CoefficientGrid::setCellText(int col, int row, const QString& text)
     // The open editor shows the new text too (setText reports no edit).
     if (editor_ && editIndex_.isValid() && editIndex_.column() == col && editIndex_.row() == row)
         editor_->setText(text);
+}
+
+void CoefficientGrid::setValueTip(int col, int row, const QString& valueTip)
+{
+    valueTips_[{col, row}] = valueTip;
+}
+
+QString CoefficientGrid::cellToolTip(int col, int row) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    if (!cell)
+        return QString();
+    const auto tip = valueTips_.find({col, row});
+    const QString text = cell->text(), valueTip = tip == valueTips_.end() ? QString() : tip->second;
+    if (neededWidth(text) <= columnWidth(col) || text == valueTip)
+        return valueTip;
+    return valueTip.isEmpty() ? text : text + QLatin1Char('\n') + valueTip;
+}
+
+void CoefficientGrid::setSide(int side)
+{
+    setRowCount(side);
+    setColumnCount(side);
+    for (int col = 0; col < side; ++col)
+        fitColumn(col);
+}
+
+void CoefficientGrid::setCellSize(int width, int height)
+{
+    leastColumnWidth_ = width;
+    horizontalHeader()->setDefaultSectionSize(width);
+    // A row is never lower than a line of text and the grid line below it.
+    verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height() + 1));
+    for (int col = 0; col < columnCount(); ++col)
+        fitColumn(col);
+}
+
+int CoefficientGrid::neededWidth(const QString& text) const
+{
+    // The style keeps a margin on either side of an item's text, and the
+    // grid line takes the column's last pixel.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+    return textWidth + 2 * margin + (showGrid() ? 1 : 0);
+}
+
+void CoefficientGrid::fitColumn(int col)
+{
+    int width = leastColumnWidth_;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const QTableWidgetItem* cell = item(row, col))
+            width = std::max(width, neededWidth(cell->text()));
+    const int widest = std::max(leastColumnWidth_, maximumViewportSize().width());
+    setColumnWidth(col, std::min(width, widest));
 }
 
 void CoefficientGrid::keyPressEvent(QKeyEvent* event)
@@ -179,17 +246,12 @@ void CoefficientGrid::keyPressEvent(QKeyEvent* event)
 FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(uiText(uitext::FilterTitle));
-    setDesignSize(1152, 786);
-    const QString coefficientsCaption = uiText(uitext::CoefficientsLabel);
-    constexpr int captionLeft = 72, normalizeLeft = 528;
-    fitFontToCaption(coefficientsCaption, normalizeLeft - captionLeft - 12);
-
     addOkCancel(900, 24, 225, 75, 15);
     addBevel(24, 24, 843, 747);
-    place(new QLabel(coefficientsCaption, this), captionLeft, 60, 381, 39);
+    place(new QLabel(uiText(uitext::CoefficientsLabel), this), 72, 60, 381, 39);
     auto* normalizeButton = new QPushButton(uiText(uitext::Normalize), this);
     normalizeButton->setObjectName(QStringLiteral("normalizeButton"));
-    place(normalizeButton, normalizeLeft, 48, 291, 51);
+    place(normalizeButton, 528, 48, 291, 51);
     sizeGroup_ = new RadioGroup(uiText(uitext::KernelSizeGroup),
                                 {uiText(uitext::Kernel3), uiText(uitext::Kernel5), uiText(uitext::Kernel7)}, this);
     sizeGroup_->setObjectName(QStringLiteral("sizeGroup"));
@@ -198,19 +260,15 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     grid_ = new CoefficientGrid(this);
     grid_->setObjectName(QStringLiteral("coefficientGrid"));
     place(grid_, 72, 120, 702, 366);
-    grid_->horizontalHeader()->setDefaultSectionSize(scaled(96));
-    grid_->verticalHeader()->setDefaultSectionSize(scaled(48));
-    grid_->setRowCount(3);
-    grid_->setColumnCount(3);
+    grid_->setSide(3);
     presetGroup_ = new RadioGroup(
         uiText(uitext::PresetGroup),
         {uiText(uitext::IdentityPreset), uiText(uitext::BlurPreset), uiText(uitext::SharpenPreset)}, this);
     presetGroup_->setObjectName(QStringLiteral("presetGroup"));
     place(presetGroup_, 432, 504, 387, 219);
-    // The group widens to its caption, up to the frame's inner edge.
-    const int captionWidth = presetGroup_->fontMetrics().horizontalAdvance(presetGroup_->title()) + scaled(48);
-    presetGroup_->resize(std::clamp(captionWidth, presetGroup_->width(), scaled(429)), presetGroup_->height());
     presetGroup_->setCheckedIndex(0);
+    fitDesign(1152, 786);
+    grid_->setCellSize(scaled(96), scaled(48));
 
     setTabChain({okButton(), cancelButton(), normalizeButton, sizeGroup_, grid_, presetGroup_});
 
@@ -226,22 +284,12 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     setIdentity();
 }
 
-void FilterDialog::fitFontToCaption(const QString& caption, int room)
-{
-    const int pixels = scaled(room);
-    QFont fitted = font();
-    while (QFontMetrics(fitted).horizontalAdvance(caption) > pixels && fitted.pointSizeF() > 6.0)
-        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
-    setFont(fitted);
-}
-
 void FilterDialog::kernelSizeChanged()
 {
     const int old = kernel_.Size;
     const int size = 2 * sizeGroup_->checkedIndex() + 3;
     kernel_.Size = size;
-    grid_->setRowCount(size);
-    grid_->setColumnCount(size);
+    grid_->setSide(size);
     grid_->setCurrentCell(size / 2, size / 2);
     if (old >= size)
         return;
@@ -266,8 +314,10 @@ void FilterDialog::presetChanged()
 void FilterDialog::showKernel()
 {
     for (int r = 0; r < kernel_.Size; ++r)
-        for (int c = 0; c < kernel_.Size; ++c)
+        for (int c = 0; c < kernel_.Size; ++c) {
             grid_->setCellText(c, r, CoefficientText(kernel_.At(r, c)));
+            grid_->setValueTip(c, r, ExactCoefficientText(kernel_.At(r, c)));
+        }
 }
 
 void FilterDialog::setIdentity()
@@ -342,8 +392,10 @@ void FilterDialog::cellEdited(int col, int row, const QString& text)
     if (col < 0 || col >= kernel_.Size || row < 0 || row >= kernel_.Size)
         return;
     float value = 0.0f;
-    if (ReadCoefficient(text, value))
-        kernel_.At(row, col) = value;
+    if (!ReadCoefficient(text, value))
+        return;
+    kernel_.At(row, col) = value;
+    grid_->setValueTip(col, row, ExactCoefficientText(value));
 }
 
 void FilterDialog::characterTyped(QChar& key)

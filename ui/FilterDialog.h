@@ -12,11 +12,16 @@
 #include <QPointer>
 #include <QTableWidget>
 
+#include <map>
+#include <utility>
+
 class RadioGroup;
 
 // A grid of editable text cells. A cell is edited in place: typing a
 // character, F2, Enter or a double click opens the editor; Enter closes it.
-// The cell's text follows the editor's text while it is open.
+// The cell's text follows the editor's text while it is open. A column is as
+// wide as its longest text needs, up to the width of the grid's view; a text
+// wider still is elided with "…" and shown whole in the cell's tooltip.
 class CoefficientGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -26,6 +31,17 @@ public:
     QString cellText(int col, int row) const;
     // Rewrites a cell's text, the open editor's included.
     void setCellText(int col, int row, const QString& text);
+    // Sets what the cell's tooltip says of its value.
+    void setValueTip(int col, int row, const QString& valueTip);
+    // The tooltip of a cell: its whole text where the cell cannot show it,
+    // then the value tip.
+    QString cellToolTip(int col, int row) const;
+
+    // Makes the grid side x side cells.
+    void setSide(int side);
+    // The least width and the height of every cell, a row no lower than
+    // its text.
+    void setCellSize(int width, int height);
 
     // The open cell editor, or null.
     QLineEdit* editor() const { return editor_; }
@@ -42,6 +58,15 @@ protected:
 
 private:
     friend class GridCellDelegate;
+    // The width a column needs to show text whole.
+    int neededWidth(const QString& text) const;
+    // Widens or narrows a column to its longest text, within the view.
+    void fitColumn(int col);
+
+    int leastColumnWidth_ = 0;
+    // Kept apart from the cells' data: a change of the data of the cell
+    // being edited would rewrite its editor's text.
+    std::map<std::pair<int, int>, QString> valueTips_;   // by column and row
     QPointer<QLineEdit> editor_;
     QPersistentModelIndex editIndex_;
 };
@@ -70,9 +95,6 @@ private:
     void normalize();
     void cellEdited(int col, int row, const QString& text);
     void characterTyped(QChar& key);
-    // Takes the application's font a little smaller where the longest
-    // caption would not fit before the "Нормализовать" button.
-    void fitFontToCaption(const QString& caption, int room);
 
     RadioGroup* sizeGroup_ = nullptr;
     RadioGroup* presetGroup_ = nullptr;
@@ -84,6 +106,10 @@ private:
 // locale; one whose text would not fit the cell's 11 characters (-10^7 or
 // less, 10^8 or more) in exponent form with four decimals, "1.0000e+08".
 QString CoefficientText(float value);
+
+// A coefficient in full, for a cell's tooltip: the shortest text that reads
+// back as the same float ("0.020408163" for 1/49, "1e+08").
+QString ExactCoefficientText(float value);
 
 // Reads a cell's text: either "." or "," as the decimal separator, whatever
 // the locale, and a value within the single-precision range. Returns false,

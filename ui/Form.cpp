@@ -4,13 +4,61 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
-#include <algorithm>
+namespace {
+
+// Design units between a caption and the control beside it.
+constexpr int CaptionGap = 16;
+// The largest scale fitDesign() goes to: four times the screen's.
+constexpr int SmallestScaleDpi = DesignDpi / 4;
+
+// A label, a button, a radio button, a check box or a captioned group.
+bool ShowsCaption(const QWidget* control)
+{
+    return qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control) ||
+           qobject_cast<const QGroupBox*>(control);
+}
+
+// A caption read before the control on its right.
+bool CaptionBeside(const QWidget* control)
+{
+    return qobject_cast<const QLabel*>(control) || qobject_cast<const QRadioButton*>(control) ||
+           qobject_cast<const QCheckBox*>(control);
+}
+
+// A bare frame drawn behind a group of controls.
+bool IsFrame(const QWidget* control)
+{
+    return control->metaObject() == &QFrame::staticMetaObject;
+}
+
+// Whether two controls at these places spoil each other: on top of each
+// other, one across the other's frame line, or a caption without its gap
+// before the control beside it.
+bool Clash(const QWidget* a, QRect placeA, const QWidget* b, QRect placeB, int gap)
+{
+    if (IsFrame(a) && IsFrame(b))
+        return false;
+    if (IsFrame(a) || IsFrame(b)) {
+        const auto* frame = static_cast<const QFrame*>(IsFrame(a) ? a : b);
+        const QRect border = IsFrame(a) ? placeA : placeB, other = IsFrame(a) ? placeB : placeA;
+        const int line = frame->frameWidth();
+        return border.intersects(other) && !border.adjusted(line, line, -line, -line).contains(other);
+    }
+    if (CaptionBeside(a))
+        placeA.setRight(placeA.right() + gap);
+    if (CaptionBeside(b))
+        placeB.setRight(placeB.right() + gap);
+    return placeA.intersects(placeB);
+}
+
+}  // namespace
 
 ModalDialog::ModalDialog(QWidget* parent) : QDialog(parent)
 {
@@ -43,15 +91,47 @@ void ModalDialog::reject()
     setModalResult(ModalResult::Cancel);
 }
 
-void ModalDialog::setDesignSize(int width, int height, std::initializer_list<CaptionRoom> rooms)
+void ModalDialog::place(QWidget* control, int left, int top, int width, int height)
 {
+    placements_.push_back({control, QRect(left, top, width, height)});
+    control->setGeometry(screenRect(placements_.back()));
+}
+
+QRect ModalDialog::screenRect(const Placement& placement) const
+{
+    const QRect& design = placement.design;
+    QSize size(scaled(design.width()), scaled(design.height()));
+    if (ShowsCaption(placement.control))
+        size = size.expandedTo(placement.control->sizeHint().expandedTo(placement.control->minimumSizeHint()));
+    return QRect(QPoint(scaled(design.left()), scaled(design.top())), size);
+}
+
+bool ModalDialog::placementsFit() const
+{
+    const QRect client(0, 0, scaled(designSize_.width()), scaled(designSize_.height()));
+    const int gap = scaled(CaptionGap);
+    std::vector<QRect> rects;
+    for (const Placement& placement : placements_)
+        rects.push_back(screenRect(placement));
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (!client.contains(rects[i]))
+            return false;
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            if (Clash(placements_[i].control, rects[i], placements_[j].control, rects[j], gap))
+                return false;
+    }
+    return true;
+}
+
+void ModalDialog::fitDesign(int width, int height)
+{
+    designSize_ = QSize(width, height);
     // The scale stays a whole number of unit pairs an inch, so that a layout
     // drawn in pairs of units scales as on its own grid.
-    scaleDpi_ = DesignDpi;
-    for (const CaptionRoom& room : rooms)
-        for (const QString& caption : room.captions)
-            if (const int wide = fontMetrics().horizontalAdvance(caption); wide > 0)
-                scaleDpi_ = std::clamp(room.room * logicalDpiX() / wide / 2 * 2, 2, scaleDpi_);
+    for (scaleDpi_ = DesignDpi; scaleDpi_ > SmallestScaleDpi && !placementsFit(); scaleDpi_ -= 2) {
+    }
+    for (const Placement& placement : placements_)
+        placement.control->setGeometry(screenRect(placement));
     setFixedSize(scaled(width), scaled(height));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -59,25 +139,15 @@ void ModalDialog::setDesignSize(int width, int height, std::initializer_list<Cap
     }
 }
 
-void ModalDialog::place(QWidget* control, int left, int top, int width, int height, Growth growth)
-{
-    QSize size(scaled(width), scaled(height));
-    const bool captioned = qobject_cast<QLabel*>(control) || qobject_cast<QRadioButton*>(control) ||
-                           qobject_cast<QCheckBox*>(control);
-    if (captioned || growth == Growth::SizeHint)
-        size = size.expandedTo(control->sizeHint());
-    control->setGeometry(QRect(QPoint(scaled(left), scaled(top)), size));
-}
-
-void ModalDialog::addOkCancel(int left, int top, int width, int height, int gap, Growth growth)
+void ModalDialog::addOkCancel(int left, int top, int width, int height, int gap)
 {
     okButton_ = new QPushButton(uiText(uitext::Ok), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
-    place(okButton_, left, top, width, height, growth);
+    place(okButton_, left, top, width, height);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(uiText(uitext::Cancel), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    place(cancelButton_, left, top + height + gap, width, height, growth);
+    place(cancelButton_, left, top + height + gap, width, height);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Cancel); });
 }
 

@@ -5,7 +5,10 @@
 #include "ui/PlatformBackend.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QStringList>
+
+#include <vector>
 
 class QFrame;
 class QPushButton;
@@ -45,31 +48,25 @@ public:
     virtual void prepareToShow() {}
 
 protected:
+    // Places control at its design rectangle. A control that shows a
+    // caption (a label, a button, a radio button, a check box, a group's
+    // title) grows to its size hint, so that its text shows whole in the
+    // desktop's font; a label given no width or height takes its hint's.
+    // Its final place is set by fitDesign().
+    void place(QWidget* control, int left, int top, int width = 0, int height = 0);
 
-    // Design units a caption has before the control beside it.
-    struct CaptionRoom {
-        int room = 0;
-        QStringList captions;
-    };
-    // Fixes the client area at a design size and centres the dialog on the
-    // screen. Where a caption, in the dialog's font, is wider than its room,
-    // the whole layout scales up until it fits, so that no caption runs
-    // under the control beside it.
-    void setDesignSize(int width, int height, std::initializer_list<CaptionRoom> rooms = {});
-
-    // What place() grows a control to beyond its design rectangle.
-    enum class Growth {
-        Caption,    // a label, radio button or check box: its size hint, so its caption shows whole
-        SizeHint,   // any control: its size hint
-    };
-    // Places control at its design rectangle on this screen, grown as
-    // growth says; a label given no width or height takes its size hint's.
-    void place(QWidget* control, int left, int top, int width = 0, int height = 0,
-               Growth growth = Growth::Caption);
+    // Fixes the client area at a design size and places every control
+    // given to place(), at the smallest scale (never below the screen's) at
+    // which they all have the room they need: each inside the dialog, none
+    // on top of another or across a frame's border, and a caption clear of
+    // the control beside it. A caption wider than its design room thus grows
+    // the whole dialog instead of running under its neighbour. Centres the
+    // dialog on the screen. Run once, after the last place().
+    void fitDesign(int width, int height);
 
     // OK (the default button, also Enter) and Cancel below it, gap apart;
     // Cancel ends the dialog with Cancel.
-    void addOkCancel(int left, int top, int width, int height, int gap, Growth growth = Growth::Caption);
+    void addOkCancel(int left, int top, int width, int height, int gap);
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     // A sunken frame behind the controls.
@@ -79,8 +76,19 @@ protected:
     void setTabChain(std::initializer_list<QWidget*> widgets);
 
 private:
+    struct Placement {
+        QWidget* control;
+        QRect design;   // in design units
+    };
+    // Where a placed control goes at the current scale.
+    QRect screenRect(const Placement& placement) const;
+    // Whether every placed control has its room at the current scale.
+    bool placementsFit() const;
+
     ModalResult modalResult_ = ModalResult::None;
     int scaleDpi_ = DesignDpi;   // design units an inch; lower where captions need room
+    QSize designSize_;
+    std::vector<Placement> placements_;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

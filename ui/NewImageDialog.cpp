@@ -21,10 +21,11 @@ void ColorSwatch::setColor(TColor colour)
 
 void ColorSwatch::paintEvent(QPaintEvent*)
 {
+    // A black line one pixel of the layout wide around the colour, filled
+    // rather than stroked so that it stays even on a denser screen.
     QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.setBrush(toQColor(color_));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), toQColor(color_));
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent*)
@@ -35,15 +36,14 @@ void ColorSwatch::mousePressEvent(QMouseEvent*)
 NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
 {
     setWindowTitle(uiText(uitext::NewImageTitle));
-    const QString colourCaption = uiText(uitext::BackgroundLabel);
-    constexpr int swatchLeft = 296;
-    addSizeFields(1182, 422, 372, uitext::NewWidthLabel, uitext::NewHeightLabel, 492, 348, swatchLeft, {colourCaption});
+    addSizeFields(372, uitext::NewWidthLabel, uitext::NewHeightLabel, 492, 348);
     widthEdit()->setText(uiText(uitext::DefaultSide));
     heightEdit()->setText(uiText(uitext::DefaultSide));
-    place(new QLabel(colourCaption, this), 74, 290);
+    place(new QLabel(uiText(uitext::BackgroundLabel), this), 74, 290);
     swatch_ = new ColorSwatch(this);
     swatch_->setObjectName(QStringLiteral("colorSwatch"));
-    place(swatch_, swatchLeft, 270, 200, 78);
+    place(swatch_, 296, 270, 200, 78);
+    fitDesign(1182, 422);
     swatch_->setColor(0xFFFFFF);
     connect(swatch_, &ColorSwatch::pressed, this, &NewImageDialog::chooseBackground);
 }

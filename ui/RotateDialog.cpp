@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -53,8 +52,7 @@ std::optional<float> ReadAngle(const QString& typed)
 RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(uiText(uitext::RotateTitle));
-    setDesignSize(1182, 550);
-    addOkCancel(924, 24, 230, 78, 14, Growth::SizeHint);
+    addOkCancel(924, 24, 230, 78, 14);
     cancelButton()->setAutoDefault(false);
     addBevel(24, 24, 866, 496);
     place(new QLabel(uiText(uitext::AngleLabel), this), 74, 50);
@@ -77,15 +75,11 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
 
     angleEdit_ = new QLineEdit(QStringLiteral("0"), this);
     angleEdit_->setObjectName(QStringLiteral("angleEdit"));
-    place(angleEdit_, 444, 338, 396, 56, Growth::SizeHint);
-    // Where the caption of "Произвольный:" needed more room, the edit box
-    // moves right to keep a gap, its right edge staying where it was.
-    const int angleLeft = std::max(angleEdit_->x(), anyAngle_->geometry().right() + 1 + scaled(24));
-    angleEdit_->setGeometry(angleLeft, angleEdit_->y(), angleEdit_->geometry().right() + 1 - angleLeft,
-                            angleEdit_->height());
+    place(angleEdit_, 444, 338, 396, 56);
     resizeBox_ = new QCheckBox(uiText(uitext::ResizeCanvas), this);
     resizeBox_->setObjectName(QStringLiteral("resizeBox"));
     place(resizeBox_, 74, 418, 594, 52);
+    fitDesign(1182, 550);
 
     setTabChain({okButton(), cancelButton(), clockwise_, counterClockwise_, halfTurn_, anyAngle_, angleEdit_,
                  resizeBox_});

@@ -7,7 +7,8 @@
 ScaleDialog::ScaleDialog(QWidget* parent) : SizeDialog(parent)
 {
     setWindowTitle(uiText(uitext::ScaleTitle));
-    addSizeFields(1182, 310, 262, uitext::ScaleWidthLabel, uitext::ScaleHeightLabel, 516, 324);
+    addSizeFields(262, uitext::ScaleWidthLabel, uitext::ScaleHeightLabel, 516, 324);
+    fitDesign(1182, 310);
 }
 
 void ScaleDialog::setCurrentSize(ImageSize size)

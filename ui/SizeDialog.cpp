@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int LabelLeft = 74;
-constexpr int LabelGap = 16;   // between a caption and its edit box
 
 }  // namespace
 
@@ -27,13 +26,10 @@ std::optional<ImageSize> readImageSize(const QString& widthText, const QString& 
 
 SizeDialog::SizeDialog(QWidget* parent) : ModalDialog(parent) {}
 
-void SizeDialog::addSizeFields(int width, int height, int bevelHeight, const char* widthCaption,
-                               const char* heightCaption, int editLeft, int editWidth, int extraRoom,
-                               const QStringList& extraCaptions)
+void SizeDialog::addSizeFields(int bevelHeight, const char* widthCaption, const char* heightCaption, int editLeft,
+                               int editWidth)
 {
     const QString widthText = uiText(widthCaption), heightText = uiText(heightCaption);
-    setDesignSize(width, height, {{editLeft - LabelLeft - LabelGap, {widthText, heightText}},
-                                  {extraRoom - LabelLeft - LabelGap, extraCaptions}});
     addOkCancel(924, 24, 230, 78, 14);
     addBevel(24, 24, 866, bevelHeight);
     place(new QLabel(widthText, this), LabelLeft, 86);

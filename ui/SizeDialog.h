@@ -31,11 +31,9 @@ protected:
     explicit SizeDialog(QWidget* parent);
 
     // The frame, OK and Cancel, and the two captioned edit boxes, their
-    // left edge at editLeft. Sizes the dialog to width x height so that the
-    // captions fit before the edit boxes (and extraCaptions before
-    // extraRoom).
-    void addSizeFields(int width, int height, int bevelHeight, const char* widthCaption, const char* heightCaption,
-                       int editLeft, int editWidth, int extraRoom = 0, const QStringList& extraCaptions = {});
+    // left edge at editLeft; the dialog then places them with fitDesign().
+    void addSizeFields(int bevelHeight, const char* widthCaption, const char* heightCaption, int editLeft,
+                       int editWidth);
 
     // OK: closes with ModalResult::Ok when the typed size passes the check;
     // otherwise the check has shown its message and the dialog stays open.

@@ -93,9 +93,14 @@ void Type(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+// The dialog as drawn, shifted so that its graph's frame stands at (24, 32),
+// its place at the layout's own scale: the dialog grows with its font and
+// the frame moves with it, but every pixel of the graph keeps its place
+// relative to the frame.
 QImage Picture(BrightnessDialog& dlg)
 {
-    return dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return drawn.copy(QRect(dlg.graphRect().topLeft() - QPoint(24, 32), drawn.size()));
 }
 
 // Does a pixel at step `step` of `steps` from (x1, y1) to (x2, y2), one

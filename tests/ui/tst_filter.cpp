@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -120,6 +122,9 @@ private slots:
     void enterOnANumberKeepsTheTypedText();
     void messageTakingTheFocusFromTheEditorDoesNotCrash();
     void coefficientTextsFitTheCell();
+    void exactTextIsTheShortestThatReadsBack();
+    void everyCellTipShowsItsCoefficientInFull();
+    void aTypedTextTooLongForTheGridIsElidedAndWholeInTheTip();
     void blurCommandAveragesAndMarksTheImage();
     void cancelKeepsTheChangesAndLeavesTheImage();
     void okAppliesTheLastAcceptedValues();
@@ -427,6 +432,93 @@ void FilterDialogTest::coefficientTextsFitTheCell()
     float value = 0;
     QVERIFY(ReadCoefficient(QStringLiteral("1.0000e+08"), value));
     QCOMPARE(value, 1e8f);
+}
+
+void FilterDialogTest::exactTextIsTheShortestThatReadsBack()
+{
+    struct Case {
+        float Value;
+        const char* Text;
+    };
+    for (const Case c : {Case{1.0f / 49.0f, "0.020408163"}, Case{0.1f, "0.1"}, Case{1e8f, "1e+08"},
+                         Case{-12345.68f, "-12345.68"}, Case{16777217.0f, "16777216"}, Case{-0.0f, "-0"},
+                         Case{-3.4028235e38f, "-3.4028235e+38"}, Case{1e-45f, "1e-45"}})
+        QCOMPARE(ExactCoefficientText(c.Value), QString::fromLatin1(c.Text));
+
+    // Floats of every magnitude: the text reads back as the same bits, and
+    // is no longer than the fewest significant digits that do.
+    std::mt19937 random(14);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t bits = random();
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const QString text = ExactCoefficientText(value);
+        float back = 0;
+        QVERIFY2(ReadCoefficient(text, back), qPrintable(text));
+        uint32_t backBits = 0;
+        std::memcpy(&backBits, &back, sizeof back);
+        QVERIFY2(backBits == bits, qPrintable(text));
+        QString fewest;
+        for (int digits = 1; digits <= 9; ++digits) {
+            fewest = QString::number(double(value), 'g', digits);
+            if (ReadCoefficient(fewest, back) && std::memcmp(&back, &value, sizeof value) == 0)
+                break;
+        }
+        QVERIFY2(text.size() <= fewest.size(), qPrintable(text + QLatin1Char(' ') + fewest));
+    }
+}
+
+void FilterDialogTest::everyCellTipShowsItsCoefficientInFull()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Select(SizeGroup(), 2);
+    Select(PresetGroup(), 1);
+    Filter().setCoefficient(0, 0, 1e8f);
+    Filter().setCoefficient(6, 6, -12345.68f);
+    QVERIFY(ShowDialog());
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(Grid()->cellToolTip(c, r), ExactCoefficientText(Coefficient(r, c)));
+    QCOMPARE(Grid()->cellText(3, 3), QStringLiteral("0.02"));
+    QCOMPARE(Grid()->cellToolTip(3, 3), QStringLiteral("0.020408163"));
+    QCOMPARE(Grid()->cellToolTip(0, 0), QStringLiteral("1e+08"));
+    QCOMPARE(Grid()->cellToolTip(6, 6), QStringLiteral("-12345.68"));
+
+    // A typed number: the tip follows the value stored, also while the cell
+    // is still being edited.
+    QLineEdit* editor = OpenEditor(1, 0);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("0,3"));
+    QCOMPARE(Grid()->cellToolTip(1, 0), QStringLiteral("0.3"));
+    QCOMPARE(editor->text(), QStringLiteral("0,3"));
+    QTest::keyClicks(editor, QStringLiteral("x"));   // no number: the stored value stays
+    QCOMPARE(Grid()->cellToolTip(1, 0), QStringLiteral("0.3"));
+    Filter().hide();
+}
+
+void FilterDialogTest::aTypedTextTooLongForTheGridIsElidedAndWholeInTheTip()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QVERIFY(ShowDialog());
+    const QString typed = QStringLiteral("12345678901234567890123456789012345678,5");
+    QLineEdit* editor = OpenEditor(0, 0);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!Grid()->editor());
+    QCOMPARE(Grid()->cellText(0, 0), typed);
+    // The column widens no further than the grid shows; the text is elided
+    // there, and the tip holds it whole above the value stored.
+    QVERIFY(Grid()->columnWidth(0) <= Grid()->viewport()->width());
+    QVERIFY(Grid()->fontMetrics().horizontalAdvance(typed) > Grid()->columnWidth(0));
+    QCOMPARE(Grid()->textElideMode(), Qt::ElideRight);
+    QCOMPARE(Grid()->cellToolTip(0, 0), typed + QStringLiteral("\n1.2345678e+37"));
+    QVERIFY(Grid()->columnWidth(1) < Grid()->columnWidth(0));
+    Filter().hide();
 }
 
 void FilterDialogTest::blurCommandAveragesAndMarksTheImage()
