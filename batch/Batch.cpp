@@ -73,6 +73,8 @@ void PrintUsage(std::ostream& out)
         out << option.Help << "\n";
     }
     out << "  --help                    show this text\n"
+           "  --                        end of the options: SOURCE and TARGET follow and\n"
+           "                            may begin with '-'\n"
            "\n"
            "Exit status: 0 on success; 1 when the source cannot be read, an operation\n"
            "refuses or the target cannot be written (the editor's message is printed);\n"
