@@ -112,7 +112,8 @@ int main(int argc, char** argv)
     for (const Seed& seed : Seeds()) {
         const std::string path = std::string(argv[1]) + "/" + seed.Name + ".bmp";
         std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out || std::fwrite(seed.Bytes.data(), 1, seed.Bytes.size(), out) != seed.Bytes.size() ||
+        if (!out ||
+            (!seed.Bytes.empty() && std::fwrite(seed.Bytes.data(), 1, seed.Bytes.size(), out) != seed.Bytes.size()) ||
             std::fclose(out) != 0) {
             std::perror(path.c_str());
             return 1;
