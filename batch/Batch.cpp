@@ -81,6 +81,8 @@ void PrintUsage(std::ostream& out)
     }
     out << "  --help                    show this text\n"
            "  --version                 show the version number\n"
+           "  --                        end of the options: SOURCE and TARGET follow and\n"
+           "                            may begin with '-'\n"
            "\n"
            "Exit status: 0 on success; 1 when the source cannot be read, an operation\n"
            "refuses or the target cannot be written (the editor's message is printed);\n"

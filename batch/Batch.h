@@ -3,7 +3,8 @@
 //   bmpedit-batch [OPTIONS] SOURCE TARGET
 //
 // SOURCE is a BMP path or new:W,H[,RRGGBB]; TARGET is the BMP file to write.
-// Options are operations applied in the order given. Every argument is
+// Options are operations applied in the order given; "--" ends them, and
+// every argument after it is SOURCE or TARGET. Every argument is
 // checked before anything is read or written.
 #pragma once
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,61 +63,6 @@ TEST(BmpRead, RoundTripKeepsHeadersAndEveryByte)
     }
 }
 
-TEST(BmpRead, KeepsFieldsAsReadAndSetsWhatASaveWrites)
-{
-    BmpFields f;
-    f.Size = 999;          // a lying bfSize
-    f.Reserved1 = 5;
-    f.Reserved2 = 6;
-    f.SizeImage = 77;
-    f.XPels = 2835;
-    f.ClrUsed = 3;
-    f.ClrImportant = 2;
-    BmpImage image;
-    ASSERT_EQ(ParseBmp(MakeBmp(f, PatternPixels(2, 2)), image), BmpError::None);
-    EXPECT_EQ(image.FileHeader.bfSize, 54u + 16u);
-    EXPECT_EQ(image.FileHeader.bfReserved1, 5);
-    EXPECT_EQ(image.FileHeader.bfReserved2, 6);
-    EXPECT_EQ(image.FileHeader.bfOffBits, 54u);
-    EXPECT_EQ(image.InfoHeader.biSizeImage, 77u);
-    EXPECT_EQ(image.InfoHeader.biXPelsPerMeter, 2835);
-    EXPECT_EQ(image.InfoHeader.biClrUsed, 3u) << "pixels at 54: colour counts kept";
-    EXPECT_EQ(image.InfoHeader.biClrImportant, 2u);
-}
-
-// Files of other programs: a 124-byte header with the pixels at 138, a
-// palette or gap before the pixels, rows stored top-down.
-TEST(BmpRead, ReadsPixelsFromTheOffsetAndTopDownRows)
-{
-    const std::vector<uint8_t> pixels = PatternPixels(3, 4);
-    BmpFields v5;
-    v5.HeaderSize = 124;
-    v5.OffBits = 138;
-    v5.ClrUsed = 4;
-
-    BmpFields wide = v5;
-    wide.Width = 3;
-    wide.Height = 4;
-    BmpImage image;
-    ASSERT_EQ(ParseBmp(MakeBmp(wide, pixels), image), BmpError::None);
-    EXPECT_EQ(std::vector<uint8_t>(image.Bits.get(), image.Bits.get() + image.ImageSize), pixels);
-    EXPECT_EQ(image.InfoHeader.biSize, 40u);
-    EXPECT_EQ(image.FileHeader.bfOffBits, 54u);
-    EXPECT_EQ(image.InfoHeader.biClrUsed, 0u) << "the palette is not written back";
-
-    BmpFields topDown;
-    topDown.Width = 3;
-    topDown.Height = -4;
-    ASSERT_EQ(ParseBmp(MakeBmp(topDown, pixels), image), BmpError::None);
-    EXPECT_EQ(image.InfoHeader.biHeight, 4);
-    const size_t stride = 12;
-    for (size_t row = 0; row < 4; ++row)
-        EXPECT_TRUE(std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(row * stride),
-                               pixels.begin() + static_cast<std::ptrdiff_t>((row + 1) * stride),
-                               image.Bits.get() + (3 - row) * stride))
-            << "file row " << row << " is buffer row " << 3 - row;
-}
-
 TEST(BmpRead, AcceptsTheLargestSize)
 {
     BmpFields f;
@@ -126,13 +73,21 @@ TEST(BmpRead, AcceptsTheLargestSize)
     EXPECT_EQ(image.ImageSize, 12582912);
 }
 
-struct Malformed {
+namespace {
+
+constexpr size_t Whole = SIZE_MAX;
+
+// One shape of file and what reading it gives. The same table runs through
+// the parser of bytes in memory, the reader of files and the document's load.
+struct Layout {
     const char* Name;
     BmpFields Fields;
-    int PixelBytes;   // -1: the full pixel block
-    size_t CutTo;     // 0: no cut
-    BmpError Expected;
+    size_t PixelBytes = Whole;   // of the full pixel block
+    size_t FileSize = Whole;     // the file cut to (or padded with zeros to) this size
+    BmpError Expected = BmpError::None;
 };
+
+void PrintTo(const Layout& c, std::ostream* out) { *out << c.Name; }
 
 BmpFields With(void (*change)(BmpFields&))
 {
@@ -141,59 +96,196 @@ BmpFields With(void (*change)(BmpFields&))
     return f;
 }
 
-class MalformedBmp : public ::testing::TestWithParam<Malformed> {};
+int32_t Magnitude(int32_t height) { return height < 0 ? (height == INT32_MIN ? 0 : -height) : height; }
 
-TEST_P(MalformedBmp, IsRefusedWithTheFirstFailingCheck)
+// The pixel block of a file: of its own size when that is a small valid one,
+// else of 2 x 2.
+std::vector<uint8_t> FilePixels(const Layout& c)
 {
-    const Malformed c = GetParam();
-    const int32_t height = c.Fields.Height < 0 ? 1 : (c.Fields.Height > 4 ? 4 : c.Fields.Height);
-    const int32_t width = c.Fields.Width < 1 || c.Fields.Width > 4 ? 2 : c.Fields.Width;
-    std::vector<uint8_t> pixels = PatternPixels(width, height < 1 ? 1 : height);
-    if (c.PixelBytes >= 0)
-        pixels.resize(static_cast<size_t>(c.PixelBytes));
-    std::vector<uint8_t> bytes = MakeBmp(c.Fields, pixels);
-    if (c.CutTo)
-        bytes.resize(c.CutTo);
-    BmpImage image;
-    EXPECT_EQ(ParseBmp(bytes, image), c.Expected);
-    EXPECT_FALSE(image.Bits);
+    const int32_t width = c.Fields.Width >= 1 && c.Fields.Width <= 4 ? c.Fields.Width : 2;
+    const int32_t height = Magnitude(c.Fields.Height) >= 1 && Magnitude(c.Fields.Height) <= 4
+                               ? Magnitude(c.Fields.Height)
+                               : 2;
+    std::vector<uint8_t> pixels = PatternPixels(width, height);
+    if (c.PixelBytes != Whole)
+        pixels.resize(c.PixelBytes);
+    return pixels;
+}
+
+std::vector<uint8_t> FileBytes(const Layout& c)
+{
+    std::vector<uint8_t> bytes = MakeBmp(c.Fields, FilePixels(c));
+    if (c.FileSize != Whole)
+        bytes.resize(c.FileSize);
+    return bytes;
+}
+
+// The buffer an accepted file gives: its rows bottom-up.
+std::vector<uint8_t> ExpectedBits(const Layout& c)
+{
+    const std::vector<uint8_t> pixels = FilePixels(c);
+    const int32_t height = Magnitude(c.Fields.Height);
+    const size_t stride = pixels.size() / static_cast<size_t>(height);
+    std::vector<uint8_t> bits;
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t fileRow = c.Fields.Height < 0 ? height - 1 - row : row;
+        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fileRow) * stride);
+        bits.insert(bits.end(), from, from + static_cast<std::ptrdiff_t>(stride));
+    }
+    return bits;
+}
+
+// The headers of an accepted file as a save writes them: the fields as read,
+// but a 40-byte info header, the pixels at 54, the true file size, a positive
+// height, and no colour counts when a table or gap came before the pixels.
+std::vector<uint8_t> ExpectedHeaders(const Layout& c)
+{
+    BmpFields f = c.Fields;
+    const uint32_t pixelsAt = f.OffBits >= 54 ? f.OffBits : 54;
+    if (pixelsAt != 54)
+        f.ClrUsed = f.ClrImportant = 0;
+    f.HeaderSize = 40;
+    f.OffBits = 54;
+    f.Height = Magnitude(f.Height);
+    f.Size = 54 + static_cast<uint32_t>(ExpectedBits(c).size());
+    return MakeBmp(f, {});
+}
+
+enum class Reader { Memory, File, Document };
+
+const char* ReaderName(Reader r)
+{
+    switch (r) {
+    case Reader::Memory: return "Memory";
+    case Reader::File: return "File";
+    case Reader::Document: return "Document";
+    }
+    return "?";
+}
+
+void PrintTo(Reader r, std::ostream* out) { *out << ReaderName(r); }
+
+struct ReadOutcome {
+    BmpError Error;
+    std::vector<uint8_t> Headers;   // serialized, on success
+    std::vector<uint8_t> Bits;      // on success
+    int32_t RowPad = -1;
+};
+
+std::vector<uint8_t> Serialized(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih)
+{
+    std::vector<uint8_t> out(BmpHeadersSize);
+    SerializeBmpHeaders(fh, ih, out.data());
+    return out;
+}
+
+ReadOutcome ReadImage(const BmpImage& image, BmpError e)
+{
+    if (e != BmpError::None) {
+        EXPECT_FALSE(image.Bits) << "a refused file leaves no buffer";
+        return {e, {}, {}};
+    }
+    return {e, Serialized(image.FileHeader, image.InfoHeader),
+            std::vector<uint8_t>(image.Bits.get(), image.Bits.get() + image.ImageSize), image.RowPad};
+}
+
+ReadOutcome Read(Reader reader, const std::vector<uint8_t>& bytes)
+{
+    if (reader == Reader::Memory) {
+        BmpImage image;
+        const BmpError e = ParseBmp(bytes, image);
+        return ReadImage(image, e);
+    }
+    TempDir dir;
+    const std::string path = dir.File("layout.bmp");
+    WriteAll(path, bytes);
+    if (reader == Reader::File) {
+        BmpImage image;
+        const BmpError e = ReadBmpFile(path, image);
+        return ReadImage(image, e);
+    }
+    ImageDocument doc;
+    doc.NewImage(2, 2, 0x123456);
+    const BmpError e = LoadDocument(doc, path);
+    if (e != BmpError::None) {
+        EXPECT_EQ(testimg::Rgb(doc, 1, 1), 0x563412u) << "a failed load leaves the document as it was";
+        EXPECT_EQ(doc.FileName, "Безымянный");
+        EXPECT_TRUE(doc.Untitled);
+        return {e, {}, {}};
+    }
+    EXPECT_EQ(doc.FileName, path);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_FALSE(doc.Untitled);
+    return {e, Serialized(doc.FileHeader, doc.InfoHeader), testimg::Bytes(doc), doc.RowPad};
+}
+
+class BmpLayouts : public ::testing::TestWithParam<std::tuple<Layout, Reader>> {};
+
+}  // namespace
+
+TEST_P(BmpLayouts, GiveTheImageOrTheFirstFailingCheck)
+{
+    const auto& [c, reader] = GetParam();
+    const ReadOutcome r = Read(reader, FileBytes(c));
+    ASSERT_EQ(r.Error, c.Expected);
+    if (c.Expected != BmpError::None)
+        return;
+    EXPECT_EQ(r.Bits, ExpectedBits(c));
+    EXPECT_EQ(r.Headers, ExpectedHeaders(c));
+    EXPECT_EQ(r.RowPad, c.Fields.Width % 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, MalformedBmp,
-    ::testing::Values(
-        Malformed{"empty", BmpFields{}, -1, 1, BmpError::BadFormat},
-        Malformed{"cut_in_info_header", BmpFields{}, -1, 53, BmpError::BadFormat},
-        Malformed{"not_bm", With([](BmpFields& f) { f.Type = 0x4D43; }), -1, 0, BmpError::BadFormat},
-        Malformed{"planes_0", With([](BmpFields& f) { f.Planes = 0; }), -1, 0, BmpError::BadFormat},
-        Malformed{"wrong_type_and_8_bits", With([](BmpFields& f) { f.Type = 0; f.BitCount = 8; }), -1, 0,
-                  BmpError::BadFormat},
-        Malformed{"8_bits", With([](BmpFields& f) { f.BitCount = 8; }), -1, 0, BmpError::Unsupported},
-        Malformed{"rle", With([](BmpFields& f) { f.Compression = 1; }), -1, 0, BmpError::Unsupported},
-        Malformed{"width_2049", With([](BmpFields& f) { f.Width = 2049; }), 0, 0, BmpError::TooLarge},
-        Malformed{"height_2049", With([](BmpFields& f) { f.Height = 2049; }), 0, 0, BmpError::TooLarge},
-        Malformed{"top_down_2049", With([](BmpFields& f) { f.Height = -2049; }), 0, 0, BmpError::TooLarge},
-        Malformed{"height_int_min", With([](BmpFields& f) { f.Height = INT32_MIN; }), 0, 0, BmpError::TooLarge},
-        Malformed{"width_0", With([](BmpFields& f) { f.Width = 0; }), 0, 0, BmpError::BadFormat},
-        Malformed{"width_negative", With([](BmpFields& f) { f.Width = -5; }), 0, 0, BmpError::BadFormat},
-        Malformed{"height_0", With([](BmpFields& f) { f.Height = 0; }), 0, 0, BmpError::BadFormat},
-        Malformed{"pixels_short_by_one", BmpFields{}, 15, 0, BmpError::BadFormat},
-        Malformed{"no_pixels", BmpFields{}, 0, 0, BmpError::BadFormat},
-        Malformed{"offset_beyond_end", With([](BmpFields& f) { f.OffBits = 0xFFFFFFF0; f.PixelsAt = 54; }), 0, 0,
-                  BmpError::BadFormat},
-        Malformed{"offset_leaves_too_few", With([](BmpFields& f) { f.OffBits = 60; }), 10, 0,
-                  BmpError::BadFormat}),
-    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.Name); });
-
-TEST(BmpRead, SmallOffsetReadsFromFiftyFour)
-{
-    BmpFields f;
-    f.OffBits = 14;   // points into the headers
-    const std::vector<uint8_t> pixels = PatternPixels(2, 2);
-    BmpImage image;
-    ASSERT_EQ(ParseBmp(MakeBmp(f, pixels), image), BmpError::None);
-    EXPECT_EQ(std::vector<uint8_t>(image.Bits.get(), image.Bits.get() + image.ImageSize), pixels);
-}
+    Files, BmpLayouts,
+    ::testing::Combine(
+        ::testing::Values(
+            // Accepted. Rows of 3 pixels carry 3 padding bytes; files of other
+            // programs have larger headers, a colour table or a gap before the
+            // pixels, or rows stored top-down.
+            Layout{"bottom_up", With([](BmpFields& f) { f.Width = 3; f.Height = 4; })},
+            Layout{"top_down", With([](BmpFields& f) { f.Width = 3; f.Height = -4; })},
+            Layout{"offset_past_a_colour_table",
+                   With([](BmpFields& f) { f.Width = 3; f.Height = 4; f.OffBits = 54 + 4 * 16; f.ClrUsed = 16; f.ClrImportant = 4; })},
+            Layout{"header_124_at_138",
+                   With([](BmpFields& f) { f.HeaderSize = 124; f.OffBits = 138; f.Width = 3; f.Height = 4; f.ClrUsed = 4; })},
+            Layout{"header_124_at_138_top_down",
+                   With([](BmpFields& f) { f.HeaderSize = 124; f.OffBits = 138; f.Width = 1; f.Height = -3; })},
+            Layout{"offset_into_the_headers_reads_at_54", With([](BmpFields& f) { f.OffBits = 14; })},
+            Layout{"trailing_bytes", With([](BmpFields& f) { f.Width = 3; f.Height = 1; }), Whole, 54 + 12 + 5},
+            Layout{"fields_kept_and_lying_sizes_ignored", With([](BmpFields& f) {
+                       f.Size = 999; f.Reserved1 = 5; f.Reserved2 = 6; f.SizeImage = 77; f.XPels = 2835;
+                       f.ClrUsed = 3; f.ClrImportant = 2; })},
+            // Refused, each by the check named.
+            Layout{"empty", BmpFields{}, Whole, 0, BmpError::BadFormat},
+            Layout{"one_byte", BmpFields{}, Whole, 1, BmpError::BadFormat},
+            Layout{"cut_in_info_header", BmpFields{}, Whole, 53, BmpError::BadFormat},
+            Layout{"not_bm", With([](BmpFields& f) { f.Type = 0x4D43; }), Whole, Whole, BmpError::BadFormat},
+            Layout{"planes_0", With([](BmpFields& f) { f.Planes = 0; }), Whole, Whole, BmpError::BadFormat},
+            Layout{"wrong_type_and_8_bits", With([](BmpFields& f) { f.Type = 0; f.BitCount = 8; }), Whole, Whole,
+                   BmpError::BadFormat},
+            Layout{"8_bits", With([](BmpFields& f) { f.BitCount = 8; }), Whole, Whole, BmpError::Unsupported},
+            Layout{"rle", With([](BmpFields& f) { f.Compression = 1; }), Whole, Whole, BmpError::Unsupported},
+            Layout{"width_2049", With([](BmpFields& f) { f.Width = 2049; }), 0, Whole, BmpError::TooLarge},
+            Layout{"height_2049", With([](BmpFields& f) { f.Height = 2049; }), 0, Whole, BmpError::TooLarge},
+            Layout{"top_down_2049", With([](BmpFields& f) { f.Height = -2049; }), 0, Whole, BmpError::TooLarge},
+            Layout{"height_int_min", With([](BmpFields& f) { f.Height = INT32_MIN; }), 0, Whole, BmpError::TooLarge},
+            Layout{"width_0", With([](BmpFields& f) { f.Width = 0; }), 0, Whole, BmpError::BadFormat},
+            Layout{"width_negative", With([](BmpFields& f) { f.Width = -5; }), 0, Whole, BmpError::BadFormat},
+            Layout{"height_0", With([](BmpFields& f) { f.Height = 0; }), 0, Whole, BmpError::BadFormat},
+            Layout{"pixels_short_by_one", BmpFields{}, 15, Whole, BmpError::BadFormat},
+            Layout{"no_pixels", BmpFields{}, 0, Whole, BmpError::BadFormat},
+            Layout{"top_down_pixels_short_by_one", With([](BmpFields& f) { f.Height = -2; }), 15, Whole,
+                   BmpError::BadFormat},
+            Layout{"offset_beyond_end", With([](BmpFields& f) { f.OffBits = 0xFFFFFFF0; f.PixelsAt = 54; }), 0, Whole,
+                   BmpError::BadFormat},
+            Layout{"offset_138_leaves_too_few",
+                   With([](BmpFields& f) { f.HeaderSize = 124; f.OffBits = 138; }), 15, Whole, BmpError::BadFormat},
+            Layout{"offset_leaves_too_few", With([](BmpFields& f) { f.OffBits = 60; }), 10, Whole,
+                   BmpError::BadFormat}),
+        ::testing::Values(Reader::Memory, Reader::File, Reader::Document)),
+    [](const ::testing::TestParamInfo<std::tuple<Layout, Reader>>& info) {
+        return std::string(std::get<0>(info.param).Name) + "_" + ReaderName(std::get<1>(info.param));
+    });
 
 TEST(BmpFile, MissingDirectoryAndFifoCannotBeOpened)
 {

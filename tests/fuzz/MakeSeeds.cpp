@@ -1,12 +1,13 @@
-// Writes the seed corpus of the BMP reader's fuzz target into a folder: every
-// shape of file the reader accepts, and every kind of file it refuses, each
-// named for what it is.
+// Writes the seed corpus of the BMP reader's fuzz target into a folder (made
+// when missing): every shape of file the reader accepts, and every kind of
+// file it refuses, each named for what it is.
 //
 //   bmp_fuzz_seeds FOLDER
 #include "support/TestImages.h"
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,10 +103,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bmp_fuzz_seeds FOLDER\n");
         return 2;
     }
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
+    if (error) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], error.message().c_str());
+        return 1;
+    }
     for (const Seed& seed : Seeds()) {
         const std::string path = std::string(argv[1]) + "/" + seed.Name + ".bmp";
         std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out || std::fwrite(seed.Bytes.data(), 1, seed.Bytes.size(), out) != seed.Bytes.size() ||
+        if (!out ||
+            (!seed.Bytes.empty() && std::fwrite(seed.Bytes.data(), 1, seed.Bytes.size(), out) != seed.Bytes.size()) ||
             std::fclose(out) != 0) {
             std::perror(path.c_str());
             return 1;

@@ -174,7 +174,8 @@ inline std::vector<uint8_t> MakeBmp(const BmpFields& f, const std::vector<uint8_
     Put32(out, 42, static_cast<uint32_t>(f.YPels));
     Put32(out, 46, f.ClrUsed);
     Put32(out, 50, f.ClrImportant);
-    std::memcpy(out.data() + start, pixels.data(), pixels.size());
+    if (!pixels.empty())   // (the data of an empty vector may be null)
+        std::memcpy(out.data() + start, pixels.data(), pixels.size());
     return out;
 }
 

@@ -1,0 +1,466 @@
+// The real desktop backend, DesktopPlatform: Qt's own message boxes, colour,
+// file and modal dialogs, driven as a user drives them. A zero-delay timer
+// finds the modal window once it shows and presses keys in it; nothing waits
+// for a fixed time. The application carries the editor's Russian
+// translations, so the boxes show the buttons a user sees.
+#include "support/ScriptedPlatform.h"
+#include "ui/DesktopPlatform.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Runs act on the modal window that the next modal call shows, from inside
+// that window's modal loop, once the window is active: a window manager
+// gives a newly shown window the focus, the offscreen platform does not.
+void whenModalShows(std::function<void(QWidget*)> act, int tries = 100)
+{
+    QTimer::singleShot(0, [act = std::move(act), tries]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (tries > 0)
+                whenModalShows(std::move(act), tries - 1);
+            else
+                qWarning("no modal window showed");
+            return;
+        }
+        modal->activateWindow();
+        if (!QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }))
+            qWarning("the modal window did not become active");
+        act(modal);
+    });
+}
+
+// Where a key pressed in a window goes: the control with the focus.
+QWidget* keyTarget(QWidget* window)
+{
+    return window->focusWidget() ? window->focusWidget() : window;
+}
+
+// How a box or dialog is ended: a key, one of its buttons pressed from the
+// keyboard (Space on it, where Tab puts the focus), or the close box.
+enum class Ending { Enter, Escape, CloseBox, Yes, No, Cancel };
+
+void end(QWidget* modal, Ending ending)
+{
+    auto press = [modal](QMessageBox::StandardButton which) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (QAbstractButton* button = box ? box->button(which) : nullptr)
+            QTest::keyClick(button, Qt::Key_Space);
+        else
+            modal->close();   // no such button: the box ends another way, and the answer shows it
+    };
+    switch (ending) {
+    case Ending::Enter: QTest::keyClick(keyTarget(modal), Qt::Key_Return); break;
+    case Ending::Escape: QTest::keyClick(keyTarget(modal), Qt::Key_Escape); break;
+    case Ending::CloseBox: modal->close(); break;
+    case Ending::Yes: press(QMessageBox::Yes); break;
+    case Ending::No: press(QMessageBox::No); break;
+    case Ending::Cancel: press(QMessageBox::Cancel); break;
+    }
+}
+
+// A message box as it showed.
+struct SeenBox {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;   // captions without mnemonics, left to right
+    QString text, caption;
+};
+
+QStringList captionsLeftToRight(const QMessageBox& box)
+{
+    QList<QAbstractButton*> buttons = box.buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    QStringList captions;
+    for (QAbstractButton* button : buttons)
+        captions << button->text().remove(QLatin1Char('&'));
+    return captions;
+}
+
+// The spin box a colour dialog labels with caption.
+QSpinBox* channelBox(QWidget* modal, const char* caption)
+{
+    auto* dialog = qobject_cast<QColorDialog*>(modal);
+    if (!dialog)
+        return nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().remove(QLatin1Char('&')) == QString::fromUtf8(caption))
+            return qobject_cast<QSpinBox*>(label->buddy());
+    return nullptr;
+}
+
+void typeInto(QSpinBox* box, int value)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+}
+
+// A dialog with a line edit and the editor's OK and Cancel buttons; OK ends
+// it with Ok.
+class OkCancelDialog : public ModalDialog {
+public:
+    explicit OkCancelDialog(QWidget* parent) : ModalDialog(parent)
+    {
+        setDesignSize(900, 300);
+        place(edit, 30, 30, 300, 60);
+        addOkCancel(600, 30, 240, 75, 30);
+        connect(okButton(), &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Ok); });
+    }
+    QLineEdit* edit = new QLineEdit(this);
+};
+
+// A window of two line edits. The tests give the second one the focus: the
+// window's first control taking it instead would show a lost focus too.
+struct FocusedWindow {
+    QWidget window;
+    QLineEdit* first = new QLineEdit(&window);
+    QLineEdit* second = new QLineEdit(&window);
+    FocusedWindow()
+    {
+        second->move(0, 40);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+enum class Modal { ErrorBox, QuestionBox, ColourDialog, OpenDialog, SaveDialog, OkCancelDialog };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(Modal)
+
+class DesktopPlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void messageBoxShowsItsKindAndMapsTheAnswer_data();
+    void messageBoxShowsItsKindAndMapsTheAnswer();
+    void colourDialogReturnsTheChosenColour_data();
+    void colourDialogReturnsTheChosenColour();
+    void colourDialogCancelledReturnsNothing_data();
+    void colourDialogCancelledReturnsNothing();
+    void modalDialogEndsWithItsResult_data();
+    void modalDialogEndsWithItsResult();
+    void fileDialogsReturnTheChosenPath_data();
+    void fileDialogsReturnTheChosenPath();
+    void focusReturnsToTheControlThatHadIt_data();
+    void focusReturnsToTheControlThatHadIt();
+    void focusReturnsToADialogAfterABoxItShowed();
+
+private:
+    DesktopPlatform desktop_;
+};
+
+void DesktopPlatformTest::initTestCase()
+{
+    installRussianTranslations(*qApp);
+}
+
+void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("answer");
+
+    using namespace MessageFlags;
+    const QStringList ok = {"OK"};
+    const QStringList yesNoCancel = {"Да", "Нет", "Отмена"};
+    const int error = QMessageBox::Critical, warning = QMessageBox::Warning, question = QMessageBox::Question;
+    const int question23 = YesNoCancel | IconQuestion;
+    const auto Ok = int(MessageAnswer::Ok), Yes = int(MessageAnswer::Yes), No = int(MessageAnswer::No),
+               Cancel = int(MessageAnswer::Cancel);
+    QTest::newRow("error, Enter") << ErrorBox << Ending::Enter << error << ok << Ok;
+    QTest::newRow("error, Escape") << ErrorBox << Ending::Escape << error << ok << Ok;
+    QTest::newRow("error, close box") << ErrorBox << Ending::CloseBox << error << ok << Ok;
+    QTest::newRow("warning, Enter") << WarningBox << Ending::Enter << warning << ok << Ok;
+    QTest::newRow("warning, Escape") << WarningBox << Ending::Escape << warning << ok << Ok;
+    QTest::newRow("question, Yes") << question23 << Ending::Yes << question << yesNoCancel << Yes;
+    QTest::newRow("question, No") << question23 << Ending::No << question << yesNoCancel << No;
+    QTest::newRow("question, Cancel") << question23 << Ending::Cancel << question << yesNoCancel << Cancel;
+    QTest::newRow("question, Escape") << question23 << Ending::Escape << question << yesNoCancel << Cancel;
+    QTest::newRow("question, Enter") << question23 << Ending::Enter << question << yesNoCancel << Yes;
+    QTest::newRow("question, close box") << question23 << Ending::CloseBox << question << yesNoCancel << Cancel;
+}
+
+void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer()
+{
+    QFETCH(int, flags);
+    QFETCH(Ending, ending);
+    QFETCH(int, icon);
+    QFETCH(QStringList, buttons);
+    QFETCH(int, answer);
+
+    SeenBox seen;
+    whenModalShows([&seen, ending](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            seen = {true, box->icon(), captionsLeftToRight(*box), box->text(), box->windowTitle()};
+        end(modal, ending);
+    });
+    const MessageAnswer given =
+        desktop_.messageBox(QStringLiteral("Сохранить изменения?"), QStringLiteral("Предупреждение"), flags);
+    QVERIFY(seen.shown);
+    QCOMPARE(int(seen.icon), icon);
+    QCOMPARE(seen.buttons, buttons);
+    QCOMPARE(seen.text, QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(seen.caption, QStringLiteral("Предупреждение"));
+    QCOMPARE(int(given), answer);
+}
+
+void DesktopPlatformTest::colourDialogReturnsTheChosenColour_data()
+{
+    QTest::addColumn<TColor>("initial");   // 0x00BBGGRR
+    QTest::addColumn<QColor>("typed");     // into the red, green and blue boxes; invalid: nothing typed
+    QTest::addColumn<TColor>("chosen");    // 0x00BBGGRR
+
+    QTest::newRow("red only") << TColor(0xFFFFFF) << QColor(255, 0, 0) << TColor(0x0000FF);
+    QTest::newRow("green only") << TColor(0xFFFFFF) << QColor(0, 255, 0) << TColor(0x00FF00);
+    QTest::newRow("blue only") << TColor(0xFFFFFF) << QColor(0, 0, 255) << TColor(0xFF0000);
+    QTest::newRow("three channels apart") << TColor(0) << QColor(0x12, 0x34, 0x56) << TColor(0x563412);
+    QTest::newRow("black") << TColor(0xFFFFFF) << QColor(0, 0, 0) << TColor(0);
+    QTest::newRow("white") << TColor(0) << QColor(255, 255, 255) << TColor(0xFFFFFF);
+    QTest::newRow("the initial colour kept") << TColor(0x0180FE) << QColor() << TColor(0x0180FE);
+}
+
+void DesktopPlatformTest::colourDialogReturnsTheChosenColour()
+{
+    QFETCH(TColor, initial);
+    QFETCH(QColor, typed);
+    QFETCH(TColor, chosen);
+
+    bool found = false;
+    QColor shown;
+    whenModalShows([&found, &shown, typed](QWidget* modal) {
+        QSpinBox* red = channelBox(modal, "Красный:");
+        QSpinBox* green = channelBox(modal, "Зелёный:");
+        QSpinBox* blue = channelBox(modal, "Синий:");
+        found = red && green && blue;
+        if (!found) {
+            modal->close();
+            return;
+        }
+        shown = qobject_cast<QColorDialog*>(modal)->currentColor();
+        if (typed.isValid()) {
+            typeInto(red, typed.red());
+            typeInto(green, typed.green());
+            typeInto(blue, typed.blue());
+        }
+        QTest::keyClick(keyTarget(modal), Qt::Key_Return);
+    });
+    const std::optional<TColor> given = desktop_.chooseColor(initial, nullptr);
+    QVERIFY2(found, "a colour dialog with red, green and blue boxes");
+    QCOMPARE(shown, QColor(int(initial & 0xFF), int(initial >> 8 & 0xFF), int(initial >> 16)));
+    QVERIFY(given.has_value());
+    QCOMPARE(*given & 0xFF, chosen & 0xFF);             // red
+    QCOMPARE(*given >> 8 & 0xFF, chosen >> 8 & 0xFF);   // green
+    QCOMPARE(*given >> 16, chosen >> 16);               // blue, and nothing above it
+}
+
+void DesktopPlatformTest::colourDialogCancelledReturnsNothing_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("Escape") << Ending::Escape;
+    QTest::newRow("close box") << Ending::CloseBox;
+}
+
+void DesktopPlatformTest::colourDialogCancelledReturnsNothing()
+{
+    QFETCH(Ending, ending);
+    bool changed = false;
+    whenModalShows([&changed, ending](QWidget* modal) {
+        if (QSpinBox* red = channelBox(modal, "Красный:")) {
+            typeInto(red, 7);
+            changed = true;
+        }
+        end(modal, ending);
+    });
+    QCOMPARE(desktop_.chooseColor(0x123456, nullptr), std::optional<TColor>());
+    QVERIFY(changed);
+}
+
+void DesktopPlatformTest::modalDialogEndsWithItsResult_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("button");   // pressed with Space instead, when given
+    QTest::addColumn<int>("result");
+
+    const int ok = int(ModalResult::Ok), cancel = int(ModalResult::Cancel);
+    QTest::newRow("Enter") << Ending::Enter << QString() << ok;
+    QTest::newRow("OK") << Ending::Enter << QStringLiteral("okButton") << ok;
+    QTest::newRow("Cancel") << Ending::Enter << QStringLiteral("cancelButton") << cancel;
+    QTest::newRow("Escape") << Ending::Escape << QString() << cancel;
+    QTest::newRow("close box") << Ending::CloseBox << QString() << cancel;
+}
+
+void DesktopPlatformTest::modalDialogEndsWithItsResult()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+
+    OkCancelDialog dialog(nullptr);
+    bool shown = false;
+    // Shown twice: what the first showing ended with does not carry over.
+    for (int showing = 0; showing < 2; ++showing) {
+        whenModalShows([&shown, &dialog, ending, button](QWidget* modal) {
+            shown = modal == &dialog;
+            if (auto* pressed = button.isEmpty() ? nullptr : modal->findChild<QPushButton*>(button))
+                QTest::keyClick(pressed, Qt::Key_Space);
+            else
+                end(modal, ending);
+        });
+        QCOMPARE(int(desktop_.showModal(dialog)), result);
+        QVERIFY(shown);
+        QVERIFY(!dialog.isVisible());
+    }
+}
+
+void DesktopPlatformTest::fileDialogsReturnTheChosenPath_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");    // then Enter; empty: Escape
+    QTest::addColumn<QString>("chosen");   // in the folder; empty: nothing
+
+    QTest::newRow("open, extension added") << false << "a" << "a.bmp";
+    QTest::newRow("open, Escape") << false << "" << "";
+    QTest::newRow("save, new name") << true << "new" << "new.bmp";
+    QTest::newRow("save, Escape") << true << "" << "";
+}
+
+void DesktopPlatformTest::fileDialogsReturnTheChosenPath()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("a.bmp")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    bool found = false;
+    whenModalShows([&found, typed](QWidget* modal) {
+        auto* nameEdit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        found = qobject_cast<QFileDialog*>(modal) && nameEdit;
+        if (!found || typed.isEmpty()) {
+            end(modal, Ending::Escape);
+            return;
+        }
+        nameEdit->setFocus();
+        nameEdit->selectAll();
+        QTest::keyClicks(nameEdit, typed);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+    });
+    const FileDialogSettings settings{QStringLiteral("Файлы BMP|*.bmp|Все файлы|*.*"), QStringLiteral("*.bmp"),
+                                      dir.filePath(QStringLiteral("x.bmp"))};
+    const std::optional<QString> given =
+        save ? desktop_.saveFileName(settings, nullptr) : desktop_.openFileName(settings, nullptr);
+    QVERIFY(found);
+    QCOMPARE(given, chosen.isEmpty() ? std::optional<QString>() : std::optional<QString>(dir.filePath(chosen)));
+}
+
+void DesktopPlatformTest::focusReturnsToTheControlThatHadIt_data()
+{
+    QTest::addColumn<Modal>("modal");
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("error box, Enter") << Modal::ErrorBox << Ending::Enter;
+    QTest::newRow("question box, No") << Modal::QuestionBox << Ending::No;
+    QTest::newRow("colour dialog, Enter") << Modal::ColourDialog << Ending::Enter;
+    QTest::newRow("open dialog, Escape") << Modal::OpenDialog << Ending::Escape;
+    QTest::newRow("save dialog, Escape") << Modal::SaveDialog << Ending::Escape;
+    QTest::newRow("dialog, Escape") << Modal::OkCancelDialog << Ending::Escape;
+}
+
+void DesktopPlatformTest::focusReturnsToTheControlThatHadIt()
+{
+    QFETCH(Modal, modal);
+    QFETCH(Ending, ending);
+
+    FocusedWindow focused;
+    QVERIFY(QTest::qWaitForWindowActive(&focused.window));
+    focused.second->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused.second);
+
+    bool shown = false;
+    whenModalShows([&shown, ending](QWidget* widget) {
+        shown = true;
+        end(widget, ending);
+    });
+    QTemporaryDir dir;
+    const FileDialogSettings files{QStringLiteral("Файлы BMP|*.bmp"), QStringLiteral("*.bmp"), dir.filePath("a.bmp")};
+    switch (modal) {
+    case Modal::ErrorBox: desktop_.messageBox(QStringLiteral("Ошибка чтения"), QStringLiteral("Ошибка"), ErrorBox); break;
+    case Modal::QuestionBox:
+        desktop_.messageBox(QStringLiteral("Сохранить?"), QStringLiteral("Предупреждение"),
+                            MessageFlags::YesNoCancel | MessageFlags::IconQuestion);
+        break;
+    case Modal::ColourDialog: desktop_.chooseColor(0, &focused.window); break;
+    case Modal::OpenDialog: desktop_.openFileName(files, &focused.window); break;
+    case Modal::SaveDialog: desktop_.saveFileName(files, &focused.window); break;
+    case Modal::OkCancelDialog: {
+        OkCancelDialog dialog(&focused.window);
+        desktop_.showModal(dialog);
+        break;
+    }
+    }
+    QVERIFY(shown);
+    QTRY_VERIFY(focused.window.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), focused.second);
+}
+
+// As after a refused OK of a size dialog: the error box closes and the
+// dialog's own control has the focus again, then the main window's once the
+// dialog ends.
+void DesktopPlatformTest::focusReturnsToADialogAfterABoxItShowed()
+{
+    FocusedWindow focused;
+    QVERIFY(QTest::qWaitForWindowActive(&focused.window));
+    focused.second->setFocus();
+
+    OkCancelDialog dialog(&focused.window);
+    bool boxShown = false, dialogActiveAgain = false;
+    QWidget* focusAfterBox = nullptr;
+    whenModalShows([&](QWidget* modal) {
+        if (modal != &dialog) {
+            modal->close();
+            return;
+        }
+        dialog.edit->setFocus();
+        whenModalShows([&boxShown](QWidget* box) {
+            boxShown = qobject_cast<QMessageBox*>(box) != nullptr;
+            end(box, Ending::Enter);
+        });
+        desktop_.messageBox(QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048"),
+                            QStringLiteral("Ошибка"), WarningBox);
+        dialogActiveAgain = QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); });
+        focusAfterBox = QApplication::focusWidget();
+        end(modal, Ending::Escape);
+    });
+    QCOMPARE(int(desktop_.showModal(dialog)), int(ModalResult::Cancel));
+    QVERIFY(boxShown);
+    QVERIFY(dialogActiveAgain);
+    QCOMPARE(focusAfterBox, dialog.edit);
+    QTRY_VERIFY(focused.window.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), focused.second);
+}
+
+QTEST_MAIN(DesktopPlatformTest)
+#include "tst_desktopplatform.moc"
