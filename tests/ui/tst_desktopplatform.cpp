@@ -117,9 +117,9 @@ class OkCancelDialog : public ModalDialog {
 public:
     explicit OkCancelDialog(QWidget* parent) : ModalDialog(parent)
     {
-        setDesignSize(900, 300);
         place(edit, 30, 30, 300, 60);
         addOkCancel(600, 30, 240, 75, 30);
+        fitDesign(900, 300);
         connect(okButton(), &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Ok); });
     }
     QLineEdit* edit = new QLineEdit(this);
