@@ -21,6 +21,9 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
 # X headers of its small close-box helper.
 E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
+# The 64-bit ARM build of the tests: a cross compiler and a user-mode
+# emulator to run its binaries (tools/test-arm64).
+ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
 
 build_tree() {
     # build_tree DIR [CMAKE ARGS...]
