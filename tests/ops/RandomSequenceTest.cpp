@@ -201,7 +201,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
         ASSERT_TRUE(SamePixels(doc, loaded));
     }
     std::filesystem::remove(path);
-    EXPECT_EQ(steps, 40 * 80);
+    EXPECT_EQ(steps, images * 80);
 }
 
 }  // namespace
