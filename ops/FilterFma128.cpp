@@ -15,7 +15,9 @@ namespace {
 struct Fma128Lanes {
     using Element = float;
     using Weight = __m128;
-    static constexpr int Vectors = 8;
+    using Vector = __m128;
+    static constexpr bool PairRows = true;
+    static constexpr int Vectors = 6;
     __m128 Sums[Vectors];
 
     static Weight MakeWeight(float k) { return _mm_set1_ps(k); }
@@ -35,7 +37,8 @@ struct Fma128Lanes {
         for (__m128& s : Sums)
             s = _mm_setzero_ps();
     }
-    void MulAdd(int v, const float* source, Weight k) { Sums[v] = _mm_fmadd_ps(_mm_loadu_ps(source), k, Sums[v]); }
+    static Vector Load(const float* source) { return _mm_loadu_ps(source); }
+    void MulAdd(int v, Vector x, Weight k) { Sums[v] = _mm_fmadd_ps(x, k, Sums[v]); }
     void Store(uint8_t* out, int count) const { StoreSums(out, Sums, Vectors, count); }
 };
 

@@ -13,7 +13,9 @@ namespace {
 struct NeonLanes {
     using Element = float;
     using Weight = float32x4_t;
-    static constexpr int Vectors = 6;
+    using Vector = float32x4_t;
+    static constexpr bool PairRows = true;
+    static constexpr int Vectors = 4;
     float32x4_t Sums[Vectors];
 
     static Weight MakeWeight(float k) { return vdupq_n_f32(k); }
@@ -33,7 +35,8 @@ struct NeonLanes {
         for (float32x4_t& s : Sums)
             s = vdupq_n_f32(0.0f);
     }
-    void MulAdd(int v, const float* source, Weight k) { Sums[v] = vfmaq_f32(Sums[v], vld1q_f32(source), k); }
+    static Vector Load(const float* source) { return vld1q_f32(source); }
+    void MulAdd(int v, Vector x, Weight k) { Sums[v] = vfmaq_f32(Sums[v], x, k); }
     // Not >= 0 (NaN included) to 0 (maxNum takes the number), above 255 to
     // 255, the rest truncated.
     static uint16x4_t Clamped(float32x4_t sum)

@@ -30,6 +30,10 @@ template <typename Derived>
 struct DoubleLanes {
     using Element = double;
     using Weight = __m128d;
+    struct Vector {
+        __m128d Low, High;
+    };
+    static constexpr bool PairRows = false;
     static constexpr int Vectors = 5;
     __m128d Sums[2 * Vectors];
 
@@ -49,13 +53,11 @@ struct DoubleLanes {
         for (__m128d& s : Sums)
             s = _mm_setzero_pd();
     }
-    void MulAdd(int v, const double* source, Weight k)
+    static Vector Load(const double* source) { return {_mm_loadu_pd(source), _mm_loadu_pd(source + 2)}; }
+    void MulAdd(int v, Vector x, Weight k)
     {
-        for (int h = 0; h < 2; ++h) {
-            __m128d& s = Sums[2 * v + h];
-            const __m128d product = _mm_mul_pd(_mm_loadu_pd(source + 2 * h), k);
-            s = _mm_cvtps_pd(_mm_cvtpd_ps(Derived::Sum(product, s)));
-        }
+        Sums[2 * v] = _mm_cvtps_pd(_mm_cvtpd_ps(Derived::Sum(_mm_mul_pd(x.Low, k), Sums[2 * v])));
+        Sums[2 * v + 1] = _mm_cvtps_pd(_mm_cvtpd_ps(Derived::Sum(_mm_mul_pd(x.High, k), Sums[2 * v + 1])));
     }
     void Store(uint8_t* out, int count) const
     {
