@@ -52,13 +52,6 @@ void RunFma128(const uint8_t* src, uint8_t* dst, int width, int height, int stri
 
 #pragma GCC pop_options
 
-bool HaveFilterFma128()
-{
-    static const bool have = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma") &&
-                             __builtin_cpu_supports("sse4.1");
-    return have;
-}
-
 void FilterFma128(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                   const std::array<float, KernelCells>& coef)
 {
@@ -66,14 +59,5 @@ void FilterFma128(const uint8_t* src, uint8_t* dst, int width, int height, int s
     filter128::RowRing<float> rows(n, width);
     RunFma128(src, dst, width, height, stride, n, weights.data(), rows.Storage.get(), rows.RowElements);
 }
-
-#else
-
-bool HaveFilterFma128()
-{
-    return false;
-}
-
-void FilterFma128(const uint8_t*, uint8_t*, int, int, int, int, const std::array<float, KernelCells>&) {}
 
 #endif

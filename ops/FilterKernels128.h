@@ -16,17 +16,19 @@
 #include <array>
 #include <cstdint>
 
-// Whether this processor runs each.
-bool HaveFilterFma128();
-bool HaveFilterSse41();
-bool HaveFilterNeon();
-
+#if defined(__x86_64__)
+// Only where the processor has AVX and FMA3.
 void FilterFma128(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                   const std::array<float, KernelCells>& coef);
+// Only where the processor has SSE4.1.
 void FilterSse41(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                  const std::array<float, KernelCells>& coef);
+#endif
+
+#if defined(__aarch64__)
 void FilterNeon(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                 const std::array<float, KernelCells>& coef);
+#endif
 
 // x * k + c with a single rounding, as std::fmaf, from double arithmetic
 // alone: the product is exact in double; the sum is rounded to odd (TwoSum

@@ -56,11 +56,6 @@ struct NeonLanes {
 
 }  // namespace
 
-bool HaveFilterNeon()
-{
-    return true;
-}
-
 void FilterNeon(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                 const std::array<float, KernelCells>& coef)
 {
@@ -68,14 +63,5 @@ void FilterNeon(const uint8_t* src, uint8_t* dst, int width, int height, int str
     filter128::RowRing<float> rows(n, width);
     FilterRows<NeonLanes>(src, dst, width, height, stride, n, weights.data(), rows.Storage.get(), rows.RowElements);
 }
-
-#else
-
-bool HaveFilterNeon()
-{
-    return false;
-}
-
-void FilterNeon(const uint8_t*, uint8_t*, int, int, int, int, const std::array<float, KernelCells>&) {}
 
 #endif

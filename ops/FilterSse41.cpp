@@ -127,12 +127,6 @@ bool SumsExactInDouble(int n, const float* weights)
 
 }  // namespace
 
-bool HaveFilterSse41()
-{
-    static const bool have = __builtin_cpu_supports("sse4.1");
-    return have;
-}
-
 void FilterSse41(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                  const std::array<float, KernelCells>& coef)
 {
@@ -143,14 +137,5 @@ void FilterSse41(const uint8_t* src, uint8_t* dst, int width, int height, int st
     else
         Run<OddLanes>(src, dst, width, height, stride, n, weights.data(), rows.Storage.get(), rows.RowElements);
 }
-
-#else
-
-bool HaveFilterSse41()
-{
-    return false;
-}
-
-void FilterSse41(const uint8_t*, uint8_t*, int, int, int, int, const std::array<float, KernelCells>&) {}
 
 #endif

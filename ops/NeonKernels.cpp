@@ -4,11 +4,6 @@
 
 #include <arm_neon.h>
 
-bool HaveNeonKernels()
-{
-    return true;   // every arm64 processor has it
-}
-
 namespace neon {
 
 void BlurRow(uint8_t* row, const uint8_t* next, int count)
@@ -156,36 +151,6 @@ void CopyReversed(uint8_t* target, const uint8_t* lastSource, int32_t pixels)
         target[1] = lastSource[1];
         target[2] = lastSource[2];
     }
-}
-
-}  // namespace neon
-
-#else
-
-#include <stdexcept>
-
-bool HaveNeonKernels()
-{
-    return false;
-}
-
-namespace neon {
-
-void BlurRow(uint8_t*, const uint8_t*, int)
-{
-    throw std::logic_error("no NEON here");
-}
-void MapToneRun(uint8_t*, size_t, const std::array<uint8_t, 768>&)
-{
-    throw std::logic_error("no NEON here");
-}
-void CopyInside(const RotateMapping&, uint8_t*, int64_t, int64_t, int32_t, int32_t)
-{
-    throw std::logic_error("no NEON here");
-}
-void CopyReversed(uint8_t*, const uint8_t*, int32_t)
-{
-    throw std::logic_error("no NEON here");
 }
 
 }  // namespace neon

@@ -1,7 +1,6 @@
 // NEON versions of the inner loops of the blur, the tone curve and the
-// rotation, for arm64. Each gives exactly the bytes of the plain loop it
-// stands for; on other processors they are not built (HaveNeonKernels()
-// is false and calling them is an error).
+// rotation, built for arm64 only. Each gives exactly the bytes of the plain
+// loop it stands for.
 #pragma once
 
 #include "ops/RotateMap.h"
@@ -10,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-bool HaveNeonKernels();
+#if defined(__aarch64__)
 
 namespace neon {
 
@@ -33,3 +32,5 @@ void CopyInside(const RotateMapping& m, uint8_t* targetRow, int64_t xRow, int64_
 void CopyReversed(uint8_t* target, const uint8_t* lastSource, int32_t pixels);
 
 }  // namespace neon
+
+#endif

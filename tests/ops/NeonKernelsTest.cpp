@@ -1,8 +1,11 @@
 // The NEON inner loops against plain loops written out here, on random
-// bytes and every length around their sixteen-at-a-time steps.
+// bytes and every length around their sixteen-at-a-time steps (arm64 only;
+// the operations' own tests run them at the Neon level as well).
 #include "ops/NeonKernels.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__aarch64__)
 
 #include <random>
 #include <vector>
@@ -17,15 +20,10 @@ std::vector<uint8_t> RandomBytes(size_t count, std::mt19937& rng)
     return bytes;
 }
 
-#define BMPEDIT_NEED_NEON                                  \
-    if (!HaveNeonKernels())                                \
-    GTEST_SKIP() << "this processor has no NEON"
-
 }  // namespace
 
 TEST(NeonKernels, BlurRowAveragesInPlaceAsThePlainLoop)
 {
-    BMPEDIT_NEED_NEON;
     std::mt19937 rng(1);
     for (int count = 0; count <= 100; ++count) {
         std::vector<uint8_t> rows = RandomBytes(2 * static_cast<size_t>(count + 3), rng);
@@ -40,7 +38,6 @@ TEST(NeonKernels, BlurRowAveragesInPlaceAsThePlainLoop)
 
 TEST(NeonKernels, ToneRunLooksEveryChannelUpInItsTable)
 {
-    BMPEDIT_NEED_NEON;
     std::mt19937 rng(2);
     std::array<uint8_t, 768> table;
     for (int count = 0; count <= 70; ++count) {
@@ -60,7 +57,6 @@ TEST(NeonKernels, ToneRunLooksEveryChannelUpInItsTable)
 
 TEST(NeonKernels, CopyReversedTakesTheRowBackwards)
 {
-    BMPEDIT_NEED_NEON;
     std::mt19937 rng(3);
     for (int32_t pixels = 0; pixels <= 70; ++pixels) {
         const std::vector<uint8_t> source = RandomBytes(3 * static_cast<size_t>(pixels) + 3, rng);
@@ -76,7 +72,6 @@ TEST(NeonKernels, CopyReversedTakesTheRowBackwards)
 
 TEST(NeonKernels, CopyInsideSamplesAsThePlainLoop)
 {
-    BMPEDIT_NEED_NEON;
     std::mt19937 rng(4);
     for (int trial = 0; trial < 300; ++trial) {
         const int32_t width = 1 + static_cast<int32_t>(rng() % 300), height = 1 + static_cast<int32_t>(rng() % 300);
@@ -112,3 +107,5 @@ TEST(NeonKernels, CopyInsideSamplesAsThePlainLoop)
         ASSERT_EQ(row, expected) << "trial " << trial << ", " << count << " pixels";
     }
 }
+
+#endif
