@@ -62,17 +62,6 @@ ToneTable BuildToneTable(std::span<const ChannelParams, 3> params)
 
 namespace reference {
 
-#if defined(__aarch64__)
-namespace {
-
-void MapImageNeon(ImageDocument& doc, const ToneTable& table)
-{
-    doc.ForEachPixelRun([&table](uint8_t* run, size_t bytes) { neon::MapToneRun(run, bytes / 3, table); });
-}
-
-}  // namespace
-#endif
-
 void MapTone(ImageDocument& doc, const ToneTable& table)
 {
     const uint8_t* red = table.data();
@@ -173,6 +162,17 @@ BMPEDIT_VBMI void MapImageVbmi(ImageDocument& doc, const ToneTable& table)
 
 }  // namespace
 
+#endif
+
+#if defined(__aarch64__)
+namespace {
+
+void MapImageNeon(ImageDocument& doc, const ToneTable& table)
+{
+    doc.ForEachPixelRun([&table](uint8_t* run, size_t bytes) { neon::MapToneRun(run, bytes / 3, table); });
+}
+
+}  // namespace
 #endif
 
 void MapTone(ImageDocument& doc, const ToneTable& table)
