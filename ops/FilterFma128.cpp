@@ -16,8 +16,8 @@ struct Fma128Lanes {
     using Element = float;
     using Weight = __m128;
     using Vector = __m128;
-    static constexpr bool PairRows = true;
-    static constexpr int Vectors = 6;
+    static constexpr int Rows = 3;
+    static constexpr int Vectors = 4;
     __m128 Sums[Vectors];
 
     static Weight MakeWeight(float k) { return _mm_set1_ps(k); }

@@ -15,7 +15,7 @@ using Weights = std::array<float, KernelCells>;
 // column j.
 Weights WindowWeights(int n, const std::array<float, KernelCells>& coef);
 
-// Room for n + 1 converted source rows, each with slack after its 3 * width
+// Room for n + 2 converted source rows, each with slack after its 3 * width
 // elements for the unused lanes of its last block.
 template <typename Element>
 struct RowRing {
@@ -25,7 +25,7 @@ struct RowRing {
 
     RowRing(int n, int width)
         : RowElements(static_cast<size_t>(3 * width) + Slack),
-          Storage(new Element[RowElements * static_cast<size_t>(n + 1)]())
+          Storage(new Element[RowElements * static_cast<size_t>(n + 2)]())
     {
     }
 };

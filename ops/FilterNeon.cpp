@@ -14,7 +14,7 @@ struct NeonLanes {
     using Element = float;
     using Weight = float32x4_t;
     using Vector = float32x4_t;
-    static constexpr bool PairRows = true;
+    static constexpr int Rows = 3;
     static constexpr int Vectors = 4;
     float32x4_t Sums[Vectors];
 

@@ -9,7 +9,7 @@
 //   using Element           the type a source row is converted to;
 //   Convert(bytes, out, n)  n bytes to Elements;
 //   Weight(float)           a coefficient ready for MulAdd;
-//   PairRows: whether two output rows are computed together;
+//   Rows: how many output rows are computed together, 1 or 3;
 //   using Vector, Load(elements) the Vector of four elements;
 //   Zero(), MulAdd(vector index, Vector, weight) and Store(out, count).
 #pragma once
@@ -21,68 +21,89 @@
 
 namespace {
 
-// Adds the terms of one source row to the sums of up to two output rows:
-// to a with the weights of window row wa, to b with those of wb.
-template <typename Lanes, bool InA, bool InB>
-inline void AddSourceRow(Lanes& a, Lanes& b, const typename Lanes::Element* source, int n,
-                         const typename Lanes::Weight* wa, const typename Lanes::Weight* wb)
+// Adds the terms of one source row to the sums of the output rows d whose
+// bit is set in Taking (bit d: output row d of the group), each with the
+// weights of its window row, w[d].
+template <typename Lanes, unsigned Taking>
+inline void AddSourceRow(Lanes* sums, const typename Lanes::Element* source, int n,
+                         const typename Lanes::Weight* const* w)
 {
     for (int j = 0; j < n; ++j)
         for (int v = 0; v < Lanes::Vectors; ++v) {
             const typename Lanes::Vector x = Lanes::Load(source + 3 * j + 4 * v);
-            if constexpr (InA)
-                a.MulAdd(v, x, wa[j]);
-            if constexpr (InB)
-                b.MulAdd(v, x, wb[j]);
+            for (int d = 0; d < Lanes::Rows; ++d)
+                if (Taking >> d & 1)
+                    sums[d].MulAdd(v, x, w[d][j]);
         }
+}
+
+// Source row r of a group of Lanes::Rows output rows: output row d takes it
+// as window row r - d when 0 <= r - d < n.
+template <typename Lanes, unsigned Taking>
+inline void AddGroupRow(Lanes* sums, const typename Lanes::Element* source, int n, int r,
+                        const typename Lanes::Weight* weights)
+{
+    const typename Lanes::Weight* w[Lanes::Rows];
+    for (int d = 0; d < Lanes::Rows; ++d)
+        w[d] = weights + (Taking >> d & 1 ? r - d : 0) * KernelSide;
+    AddSourceRow<Lanes, Taking>(sums, source, n, w);
 }
 
 // Computes stored rows half .. height - 1 - half, bytes 3 * half up to
 // 3 * (width - half) of each, from src into dst (both of the given stride).
 // weights[i * 7 + j] weights window row i (from the bottom) and column j.
-// rows is room for n + 1 converted rows of rowElements each, the slack after
+// rows is room for n + 2 converted rows of rowElements each, the slack after
 // a row's 3 * width elements included.
 //
-// Two output rows at a time: the source rows are walked from the bottom up
-// and each loaded vector is added into both rows whose window holds it, so
-// that each output still takes its terms in the plain loop's order.
+// Lanes::Rows output rows (1 or 3) at a time: the source rows are walked
+// from the bottom up and each loaded vector is added into every row of the
+// group whose window holds it, so that each output still takes its terms in
+// the plain loop's order. With fewer rows left than a group, the last group
+// steps back over rows already computed, which gives the same bytes since
+// every output reads only the source; with fewer rows than a group in all,
+// one row at a time.
 template <typename Lanes>
 void FilterRows(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n, const float* weights,
                 typename Lanes::Element* rows, size_t rowElements)
 {
     using Weight = typename Lanes::Weight;
     constexpr int Block = 4 * Lanes::Vectors;
+    constexpr unsigned All = (1u << Lanes::Rows) - 1;
     const int half = n / 2;
     const int begin = 3 * half, end = 3 * (width - half);
     Weight w[KernelCells];
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             w[i * KernelSide + j] = Lanes::MakeWeight(weights[i * KernelSide + j]);
-    auto row = [&](int y) { return rows + static_cast<size_t>(y % (n + 1)) * rowElements; };
+    auto row = [&](int y) { return rows + static_cast<size_t>(y % (n + 2)) * rowElements; };
+    const int last = height - 1 - half;   // the last computed row
+    const int group = last - half + 1 >= Lanes::Rows ? Lanes::Rows : 1;
     int converted = 0;   // source rows converted so far
-    for (int y = half; y < height - half; y += Lanes::PairRows ? 2 : 1) {
-        const bool pair = Lanes::PairRows && y + 1 < height - half;
-        for (; converted <= y + half + (pair ? 1 : 0); ++converted)
+    for (int y = half; y <= last; y += group) {
+        if (y > last - (group - 1))
+            y = last - (group - 1);
+        for (; converted <= y + (group - 1) + half; ++converted)
             Lanes::Convert(src + static_cast<size_t>(converted) * stride, row(converted), 3 * width);
         uint8_t* out = dst + static_cast<size_t>(y) * stride;
         for (int o = begin; o < end; o += Block) {
-            Lanes a, b;
-            a.Zero();
-            b.Zero();
+            Lanes sums[Lanes::Rows];
+            for (Lanes& s : sums)
+                s.Zero();
             auto source = [&](int r) { return row(y - half + r) + (o - 3 * half); };
-            if (pair) {
-                AddSourceRow<Lanes, true, false>(a, b, source(0), n, w, nullptr);
-                for (int r = 1; r < n; ++r)
-                    AddSourceRow<Lanes, true, true>(a, b, source(r), n, w + r * KernelSide, w + (r - 1) * KernelSide);
-                AddSourceRow<Lanes, false, true>(a, b, source(n), n, nullptr, w + (n - 1) * KernelSide);
-            } else {
+            if (group == 1) {
                 for (int r = 0; r < n; ++r)
-                    AddSourceRow<Lanes, true, false>(a, b, source(r), n, w + r * KernelSide, nullptr);
+                    AddGroupRow<Lanes, 1>(sums, source(r), n, r, w);
+            } else if constexpr (Lanes::Rows == 3) {
+                AddGroupRow<Lanes, 1>(sums, source(0), n, 0, w);
+                AddGroupRow<Lanes, 3>(sums, source(1), n, 1, w);
+                for (int r = 2; r < n; ++r)
+                    AddGroupRow<Lanes, All>(sums, source(r), n, r, w);
+                AddGroupRow<Lanes, 6>(sums, source(n), n, n, w);
+                AddGroupRow<Lanes, 4>(sums, source(n + 1), n, n + 1, w);
             }
             const int count = end - o < Block ? end - o : Block;
-            a.Store(out + o, count);
-            if (pair)
-                b.Store(out + stride + o, count);
+            for (int d = 0; d < group; ++d)
+                sums[d].Store(out + static_cast<ptrdiff_t>(d) * stride + o, count);
         }
     }
 }

@@ -33,7 +33,7 @@ struct DoubleLanes {
     struct Vector {
         __m128d Low, High;
     };
-    static constexpr bool PairRows = false;
+    static constexpr int Rows = 1;
     static constexpr int Vectors = 5;
     __m128d Sums[2 * Vectors];
 
