@@ -16,6 +16,8 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libbenchmark-dev)
+# The save tests set a POSIX ACL on a file with setfacl.
+TEST_PACKAGES=(acl)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
