@@ -2,6 +2,7 @@
 // largest image, against OpenCV's 2-D filter with the same float kernel and
 // its 2 x 2 box filter (single thread), and against a plain copy.
 #include "bench/Bench.h"
+#include "core/Simd.h"
 #include "ops/Filter.h"
 
 #ifdef BMPEDIT_HAVE_OPENCV
@@ -43,6 +44,28 @@ void BM_ApplyFilterScalar(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyFilterScalar)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The 7 x 7 filter with the vector level limited to the argument (a
+// SimdLevel): the plain loop and the 128-bit paths for processors without
+// AVX2 against the AVX2 one.
+void BM_ApplyFilter7AtLevel(benchmark::State& state)
+{
+    const auto level = static_cast<SimdLevel>(state.range(0));
+    const ScopedSimdLimit limit(level);
+    state.SetLabel(SimdLevelName(ActiveSimdLevel()));
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    const FilterKernel kernel = BlurPreset(7);
+    for (auto _ : state) {
+        ApplyFilter(doc, kernel);
+        benchmark::DoNotOptimize(doc.Bits.get());
+    }
+}
+BENCHMARK(BM_ApplyFilter7AtLevel)
+    ->Arg(static_cast<int>(SimdLevel::Scalar))
+    ->Arg(static_cast<int>(SimdLevel::Sse41))
+    ->Arg(static_cast<int>(SimdLevel::Fma3))
+    ->Arg(static_cast<int>(SimdLevel::Avx2))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BlurImage(benchmark::State& state)
 {
@@ -104,6 +127,9 @@ BENCH_RATIO("BM_ApplyFilter/3", "BM_OpenCVFilter2D/3", 1.0);
 BENCH_RATIO("BM_ApplyFilter/5", "BM_OpenCVFilter2D/5", 0.75);
 BENCH_RATIO("BM_ApplyFilter/7", "BM_OpenCVFilter2D/7", 0.5);
 BENCH_RATIO("BM_BlurImage", "BM_Copy/12582912", 2.0);
+BENCH_RATIO("BM_ApplyFilter7AtLevel/1", "BM_ApplyFilter7AtLevel/3", 6.0);   // SSE4.1 / AVX2
+BENCH_RATIO("BM_ApplyFilter7AtLevel/2", "BM_ApplyFilter7AtLevel/3", 2.5);   // FMA3 on 128 bits / AVX2
+BENCH_RATIO("BM_ApplyFilter7AtLevel/0", "BM_ApplyFilter7AtLevel/3", 0);     // the plain loop / AVX2
 BENCH_RATIO("BM_BlurImage", "BM_OpenCVBlur2x2", 0);
 BENCH_RATIO("BM_ApplyFilter/3", "BM_Copy/12582912", 0);
 BENCH_RATIO("BM_ApplyFilterScalar/3", "BM_ApplyFilter/3", 0);

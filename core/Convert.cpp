@@ -1,7 +1,15 @@
 #include "core/Convert.h"
 
+#include "core/ExtendedReal.h"
+
+#include <cfenv>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <string>
+
+#include <locale.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -17,6 +25,68 @@ int HexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+#if LDBL_MANT_DIG == 64
+
+// long double is the 64-bit significand format itself; from_chars rounds
+// once to it and refuses values beyond its range (overflow and underflow).
+bool ReadExtended(const std::string& normal, long double& value)
+{
+    long double v = 0;
+    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), v);
+    if (error != std::errc() || end != normal.data() + normal.size())
+        return false;
+    value = v;
+    return true;
+}
+
+#else
+
+// A wider long double (113 bits on arm64). Reading straight into it and then
+// rounding to 64 bits would round twice, which for a text close to halfway
+// between two 64-bit values gives the other one. The text is read rounded
+// down and rounded up instead: equal, the value is exact; otherwise the one
+// of the two whose last bit is odd is the value rounded to odd, which rounds
+// to 64 bits exactly as the text itself would. The range is the 64-bit
+// format's: beyond its largest value fails, as does a value below its
+// smallest normal that its denormals do not hold exactly.
+bool ReadExtended(const std::string& normal, long double& value)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (!c)
+        return false;
+    const int savedRounding = std::fegetround();
+    std::fesetround(FE_DOWNWARD);
+    const long double down = ::strtold_l(normal.c_str(), nullptr, c);
+    std::fesetround(FE_UPWARD);
+    const long double up = ::strtold_l(normal.c_str(), nullptr, c);
+    std::fesetround(savedRounding);
+
+    long double odd = down;
+    if (up != down) {
+        int exponent = 0;
+        const long double fraction = std::frexp(std::fabs(down), &exponent);
+        const bool downIsEven = std::fmod(std::ldexp(fraction, LDBL_MANT_DIG), 2.0L) == 0;
+        odd = downIsEven ? up : down;
+    }
+    constexpr int MinNormalExponent = -16382;   // the same in both formats
+    constexpr int DenormalBits = 63;            // below it, 64-bit denormals end at 2^-16445
+    if (std::fabs(odd) < std::ldexp(1.0L, MinNormalExponent)) {
+        const long double scaled = std::ldexp(odd, DenormalBits - MinNormalExponent);
+        if (up != down || scaled != std::trunc(scaled))
+            return false;
+        value = odd;
+        return true;
+    }
+    const long double largest = std::ldexp(static_cast<long double>(UINT64_MAX), 16383 - 63);
+    const long double rounded = std::isinf(odd) ? odd : ExtendedReal::FromLongDouble(odd).ToLongDouble();
+    if (!(std::fabs(rounded) <= largest))
+        return false;
+    value = rounded;
+    return true;
+}
+
+#endif
 
 }  // namespace
 
@@ -142,10 +212,5 @@ bool StrToFloat(std::string_view text, std::string_view separators, long double&
     if (i != n)
         return false;
 
-    long double v = 0;
-    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), v);
-    if (error != std::errc() || end != normal.data() + normal.size())
-        return false;
-    value = v;
-    return true;
+    return ReadExtended(normal, value);
 }

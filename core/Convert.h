@@ -27,6 +27,7 @@ bool StrToInt(std::string_view text, int32_t& value);
 //   - trailing spaces, and nothing else.
 // separators lists the characters taken as the decimal separator (the
 // locale's one, or both "." and "," where either is welcome). The value is
-// rounded once to extended precision; a value beyond the extended range
+// rounded once to a 64-bit significand (ties to even) on every processor,
+// whatever the width of long double; a value beyond that format's range
 // fails. Returns false, leaving value alone, for anything else.
 bool StrToFloat(std::string_view text, std::string_view separators, long double& value);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/Simd.h"
+#include "ops/FilterKernels128.h"
+#include "ops/NeonKernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -84,6 +86,19 @@ void BlurSse2(uint8_t* bits, int height, int stride, int count)
     }
 }
 
+#endif
+
+#if defined(__aarch64__)
+void BlurNeon(uint8_t* bits, int height, int stride, int count)
+{
+    for (int y = 0; y < height - 1; ++y) {
+        uint8_t* row = bits + static_cast<size_t>(y) * stride;
+        neon::BlurRow(row, row + stride, count);
+    }
+}
+#endif
+
+#if defined(__x86_64__)
 // Thirty-two results at a time, the four-byte sums built from two-byte
 // sums: interleaving each byte with its right neighbour's and multiplying the
 // pairs by 1 and 1 gives a row's pair sums (in two halves, low and high
@@ -427,6 +442,9 @@ void BlurImage(ImageDocument& doc)
                   {SimdLevel::Sse41, BlurSse2},
                   {SimdLevel::Avx2, BlurAvx2},
 #endif
+#if defined(__aarch64__)
+                  {SimdLevel::Neon, BlurNeon},
+#endif
               }));
 }
 
@@ -435,7 +453,12 @@ void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel)
     Filter(doc, kernel, ChoosePath<FilterPass>({
                             {SimdLevel::Scalar, FilterScalar},
 #if defined(__x86_64__)
+                            {SimdLevel::Sse41, FilterSse41},
+                            {SimdLevel::Fma3, FilterFma128},
                             {SimdLevel::Avx2, FilterAvx2},
+#endif
+#if defined(__aarch64__)
+                            {SimdLevel::Neon, FilterNeon},
 #endif
                         }));
 }

@@ -1,5 +1,6 @@
 #include "ops/Rotate.h"
 
+#include "core/ExtendedReal.h"
 #include "ops/RotateMap.h"
 
 #include <cmath>
@@ -10,6 +11,15 @@ namespace {
 constexpr double Pi = 3.141592653589793;
 
 }  // namespace
+
+double RotationRadians(float degrees)
+{
+    // Rounded to a 64-bit significand after each step whatever the width of
+    // long double, so that every processor turns by the same double.
+    static const ExtendedReal oneOver180 = ExtendedReal::Ratio(1, 180);
+    const ExtendedReal product = ExtendedReal::FromDouble(degrees) * ExtendedReal::FromDouble(Pi) * oneOver180;
+    return product.ToDouble();
+}
 
 double RoundHalfUp(double x)
 {
@@ -25,8 +35,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
         angle = 0;
 
     RotateParams p;
-    const long double oneOver180 = 1.0L / 180.0L;
-    const double rad = static_cast<double>(static_cast<long double>(angle) * static_cast<long double>(Pi) * oneOver180);
+    const double rad = RotationRadians(angle);
     p.CosF = static_cast<float>(std::cos(rad));
     p.SinF = static_cast<float>(std::sin(rad));
     // |CosF|, |SinF| <= 1, so the products are exact and fit.

@@ -20,10 +20,13 @@
 // infinity (2.5 gives 3, -2.5 gives -2).
 double RoundHalfUp(double x);
 
+// degrees * pi * (1/180): pi the double nearest it, 1/180 rounded to a 64-bit
+// significand, each product rounded to a 64-bit significand (ties to even),
+// the result rounded to double. The same double on every processor.
+double RotationRadians(float degrees);
+
 // Everything the mapping needs, computed once per rotation:
-//   rad   = angle * pi * (1/180), both products in extended precision (pi the
-//           double nearest it, 1/180 rounded to a 64-bit significand), the
-//           result rounded to double;
+//   rad   = RotationRadians(angle);
 //   CosF, SinF  = cos(rad), sin(rad) in double, rounded to single precision;
 //   Cos16, Sin16 = CosF * 65536, SinF * 65536 truncated toward zero;
 //   NewW, NewH  = the source size, or with resize

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Simd.h"
+#include "ops/NeonKernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -446,6 +447,9 @@ void MapRotation(const RotateMapping& mapping)
         {SimdLevel::Scalar, {CopyInsideScalar, CopyReversedScalar, nullptr}},
 #if defined(__x86_64__)
         {SimdLevel::Avx2, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2}},
+#endif
+#if defined(__aarch64__)
+        {SimdLevel::Neon, {neon::CopyInside, neon::CopyReversed, nullptr}},
 #endif
     });
     FastMapping(mapping, kernels).Run();

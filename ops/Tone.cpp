@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/Simd.h"
+#include "ops/NeonKernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -163,6 +164,17 @@ BMPEDIT_VBMI void MapImageVbmi(ImageDocument& doc, const ToneTable& table)
 
 #endif
 
+#if defined(__aarch64__)
+namespace {
+
+void MapImageNeon(ImageDocument& doc, const ToneTable& table)
+{
+    doc.ForEachPixelRun([&table](uint8_t* run, size_t bytes) { neon::MapToneRun(run, bytes / 3, table); });
+}
+
+}  // namespace
+#endif
+
 void MapTone(ImageDocument& doc, const ToneTable& table)
 {
     using MapImage = void (*)(ImageDocument&, const ToneTable&);
@@ -170,6 +182,9 @@ void MapTone(ImageDocument& doc, const ToneTable& table)
         {SimdLevel::Scalar, reference::MapTone},
 #if defined(__x86_64__)
         {SimdLevel::Avx512Vbmi, MapImageVbmi},
+#endif
+#if defined(__aarch64__)
+        {SimdLevel::Neon, MapImageNeon},
 #endif
     })(doc, table);
 }

@@ -29,6 +29,9 @@ E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
 # validators, XML queries, manual page formatting, and what cpack's Debian
 # generator runs (file, dpkg-shlibdeps).
 INSTALL_TEST_PACKAGES=(desktop-file-utils appstream libxml2-utils groff-base file dpkg-dev)
+# The 64-bit ARM build of the tests: a cross compiler and a user-mode
+# emulator to run its binaries (tools/test-arm64).
+ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
 
 build_tree() {
     # build_tree DIR [CMAKE ARGS...]

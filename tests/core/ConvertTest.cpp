@@ -1,4 +1,5 @@
 #include "core/Convert.h"
+#include "core/ExtendedReal.h"
 #include "core/SizeCheck.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,9 @@ TEST_P(StrToFloatTest, ReadsTheRealSyntax)
     long double value = 777;
     const bool read = StrToFloat(c.Text, c.Separators, value);
     ASSERT_EQ(read, c.Expected.has_value()) << '"' << c.Text << "\" with \"" << c.Separators << '"';
-    EXPECT_EQ(value, c.Expected.value_or(777)) << '"' << c.Text << '"';
+    // The expected literals are long doubles, wider than 64 bits on some
+    // processors; the value read has a 64-bit significand everywhere.
+    EXPECT_EQ(value, ExtendedReal::FromLongDouble(c.Expected.value_or(777)).ToLongDouble()) << '"' << c.Text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +99,7 @@ TEST(StrToFloat, RoundsOnceToExtendedPrecision)
 {
     long double value = 0;
     ASSERT_TRUE(StrToFloat("0.1", ".", value));
-    EXPECT_EQ(value, 0.1L);
+    EXPECT_EQ(value, ExtendedReal::Ratio(1, 10).ToLongDouble());
     EXPECT_NE(value, static_cast<long double>(0.1));
 }
 

@@ -90,9 +90,11 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("bmpedit-sequence-" + std::to_string(::getpid()) + ".bmp"))
                                  .string();
+    // Fewer images under an emulator, where a step takes far longer.
+    const int images = std::getenv("BMPEDIT_SEQUENCE_IMAGES") ? std::atoi(std::getenv("BMPEDIT_SEQUENCE_IMAGES")) : 40;
     const std::vector<SimdLevel> levels = testsimd::Levels();
     int steps = 0;
-    for (int image = 0; image < 40; ++image) {
+    for (int image = 0; image < images; ++image) {
         const auto [width, height] = rnd.Size();
         ImageDocument doc = testimg::RandomDocument(width, height, seed + static_cast<uint32_t>(image));
         doc.BackColor = rnd.Colour();
@@ -181,7 +183,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
         ASSERT_TRUE(testimg::SameImage(doc, loaded));
     }
     std::filesystem::remove(path);
-    EXPECT_EQ(steps, 40 * 80);
+    EXPECT_EQ(steps, images * 80);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The convolution filter on 128-bit vectors, for processors without AVX2:
+// x86-64 with FMA3 (fused multiply-adds on four floats), x86-64 with only
+// SSE4.1 (an exact emulation of the fused multiply-add in double precision),
+// and arm64 (NEON's fused multiply-add). Each gives the plain loop's bytes:
+// every term is added with one rounding to single precision.
+//
+// Each computes stored rows half .. height - 1 - half, and in each the bytes
+// 3 * half up to 3 * (width - half), of dst from src (same size and stride),
+// for a kernel of size n (3, 5 or 7) with coefficients as FilterKernel::Coef
+// holds them. The image must be at least n wide and n high; the other bytes
+// of dst are not touched.
+#pragma once
+
+#include "ops/Filter.h"
+
+#include <array>
+#include <cstdint>
+
+#if defined(__x86_64__)
+// Only where the processor has AVX and FMA3.
+void FilterFma128(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
+                  const std::array<float, KernelCells>& coef);
+// Only where the processor has SSE4.1.
+void FilterSse41(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
+                 const std::array<float, KernelCells>& coef);
+#endif
+
+#if defined(__aarch64__)
+void FilterNeon(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
+                const std::array<float, KernelCells>& coef);
+#endif
+
+// x * k + c with a single rounding, as std::fmaf, from double arithmetic
+// alone: the product is exact in double; the sum is rounded to odd (TwoSum
+// gives its error, and an inexact even result is moved to its odd neighbour
+// toward the exact sum), which rounds to float exactly as the exact sum does.
+float FusedMultiplyAddByDoubles(float x, float k, float c);
