@@ -1,0 +1,107 @@
+#include "core/UndoHistory.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+UndoHistory::UndoHistory(size_t maxSteps, size_t maxBytes) : maxSteps_(maxSteps), maxBytes_(maxBytes)
+{
+    // Undo and redo move steps between the two lists; with room reserved
+    // for every step they never allocate, so they cannot fail halfway.
+    undo_.reserve(maxSteps_ + 1);
+    redo_.reserve(maxSteps_ + 1);
+}
+
+void UndoHistory::Reset()
+{
+    undo_.clear();
+    redo_.clear();
+    bytes_ = 0;
+    current_ = nextState_++;
+    saved_ = current_;
+}
+
+UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
+{
+    Snapshot copy;
+    if (!doc.Bits)
+        return copy;
+    const size_t size = static_cast<size_t>(doc.ImageSize);
+    auto allocate = [size] { return PixelBuffer(new (std::nothrow) uint8_t[size]); };
+    copy.Bits = allocate();
+    if (!copy.Bits) {
+        // The steps are worth less than the command about to run: give their
+        // memory back and try once more.
+        undo_.clear();
+        redo_.clear();
+        bytes_ = 0;
+        copy.Bits = allocate();
+        if (!copy.Bits)
+            return copy;
+    }
+    std::memcpy(copy.Bits.get(), doc.Bits.get(), size);
+    copy.FileHeader = doc.FileHeader;
+    copy.InfoHeader = doc.InfoHeader;
+    copy.ImageSize = doc.ImageSize;
+    copy.RowPad = doc.RowPad;
+    copy.State = current_;
+    return copy;
+}
+
+void UndoHistory::Commit(Snapshot&& before) noexcept
+{
+    redo_.clear();
+    current_ = nextState_++;
+    if (before.Empty()) {
+        // No way back to what came before this change.
+        undo_.clear();
+        bytes_ = 0;
+        return;
+    }
+    bytes_ = static_cast<size_t>(before.ImageSize);
+    for (const Snapshot& step : undo_)
+        bytes_ += static_cast<size_t>(step.ImageSize);
+    undo_.push_back(std::move(before));
+    KeepWithinBudget();
+}
+
+bool UndoHistory::Undo(ImageDocument& doc) noexcept
+{
+    if (undo_.empty())
+        return false;
+    Snapshot step = std::move(undo_.back());
+    undo_.pop_back();
+    Swap(doc, step);
+    std::swap(current_, step.State);
+    redo_.push_back(std::move(step));
+    return true;
+}
+
+bool UndoHistory::Redo(ImageDocument& doc) noexcept
+{
+    if (redo_.empty())
+        return false;
+    Snapshot step = std::move(redo_.back());
+    redo_.pop_back();
+    Swap(doc, step);
+    std::swap(current_, step.State);
+    undo_.push_back(std::move(step));
+    return true;
+}
+
+void UndoHistory::Swap(ImageDocument& doc, Snapshot& step) noexcept
+{
+    std::swap(doc.FileHeader, step.FileHeader);
+    std::swap(doc.InfoHeader, step.InfoHeader);
+    std::swap(doc.Bits, step.Bits);
+    std::swap(doc.ImageSize, step.ImageSize);
+    std::swap(doc.RowPad, step.RowPad);
+}
+
+void UndoHistory::KeepWithinBudget() noexcept
+{
+    while (!undo_.empty() && (undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_)) {
+        bytes_ -= static_cast<size_t>(undo_.front().ImageSize);
+        undo_.erase(undo_.begin());
+    }
+}
