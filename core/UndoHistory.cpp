@@ -12,11 +12,18 @@ UndoHistory::UndoHistory(size_t maxSteps, size_t maxBytes) : maxSteps_(maxSteps)
     redo_.reserve(maxSteps_ + 1);
 }
 
-void UndoHistory::Reset()
+void UndoHistory::Clear() noexcept
 {
     undo_.clear();
     redo_.clear();
     bytes_ = 0;
+    spare_.reset();
+    spareBytes_ = 0;
+}
+
+void UndoHistory::Reset()
+{
+    Clear();
     current_ = nextState_++;
     saved_ = current_;
 }
@@ -27,17 +34,19 @@ UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
     if (!doc.Bits)
         return copy;
     const size_t size = static_cast<size_t>(doc.ImageSize);
-    auto allocate = [size] { return PixelBuffer(new (std::nothrow) uint8_t[size]); };
-    copy.Bits = allocate();
-    if (!copy.Bits) {
-        // The steps are worth less than the command about to run: give their
-        // memory back and try once more.
-        undo_.clear();
-        redo_.clear();
-        bytes_ = 0;
-        copy.Bits = allocate();
-        if (!copy.Bits)
-            return copy;
+    if (spare_ && spareBytes_ == size) {
+        copy.Bits = std::move(spare_);
+        spareBytes_ = 0;
+    } else {
+        copy.Bits.reset(new (std::nothrow) uint8_t[size]);
+        if (!copy.Bits) {
+            // The steps are worth less than the command about to run: give
+            // their memory back and try once more.
+            Clear();
+            copy.Bits.reset(new (std::nothrow) uint8_t[size]);
+            if (!copy.Bits)
+                return copy;
+        }
     }
     std::memcpy(copy.Bits.get(), doc.Bits.get(), size);
     copy.FileHeader = doc.FileHeader;
@@ -50,17 +59,19 @@ UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
 
 void UndoHistory::Commit(Snapshot&& before) noexcept
 {
-    redo_.clear();
+    while (!redo_.empty()) {
+        Snapshot step = std::move(redo_.back());
+        redo_.pop_back();
+        bytes_ -= static_cast<size_t>(step.ImageSize);
+        Retire(std::move(step));
+    }
     current_ = nextState_++;
     if (before.Empty()) {
         // No way back to what came before this change.
-        undo_.clear();
-        bytes_ = 0;
+        Clear();
         return;
     }
-    bytes_ = static_cast<size_t>(before.ImageSize);
-    for (const Snapshot& step : undo_)
-        bytes_ += static_cast<size_t>(step.ImageSize);
+    bytes_ += static_cast<size_t>(before.ImageSize);
     undo_.push_back(std::move(before));
     KeepWithinBudget();
 }
@@ -100,8 +111,23 @@ void UndoHistory::Swap(ImageDocument& doc, Snapshot& step) noexcept
 
 void UndoHistory::KeepWithinBudget() noexcept
 {
-    while (!undo_.empty() && (undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_)) {
-        bytes_ -= static_cast<size_t>(undo_.front().ImageSize);
-        undo_.erase(undo_.begin());
+    if (bytes_ + spareBytes_ > maxBytes_) {
+        spare_.reset();
+        spareBytes_ = 0;
     }
+    while (!undo_.empty() && (undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_)) {
+        Snapshot oldest = std::move(undo_.front());
+        undo_.erase(undo_.begin());
+        bytes_ -= static_cast<size_t>(oldest.ImageSize);
+        Retire(std::move(oldest));
+    }
+}
+
+void UndoHistory::Retire(Snapshot&& step) noexcept
+{
+    const size_t size = static_cast<size_t>(step.ImageSize);
+    if (bytes_ + size > maxBytes_)
+        return;   // the step's buffer goes with it
+    spare_ = std::move(step.Bits);
+    spareBytes_ = size;
 }

@@ -8,6 +8,10 @@
 //
 // The history keeps at most MaxSteps steps and MaxBytes bytes of stored
 // pixels, undo and redo steps together; the oldest undo steps go first.
+// The buffer of the last step it let go is kept, within the same byte
+// budget, for the next copy of an image of that size: fresh memory costs a
+// page fault for every page on first touch, which at the largest size costs
+// more than the copy itself.
 //
 // The history also knows which image is the one last loaded or saved, so
 // the window can tell whether an undo or redo has returned to it.
@@ -73,19 +77,24 @@ public:
 
     size_t UndoSteps() const { return undo_.size(); }
     size_t RedoSteps() const { return redo_.size(); }
-    // Bytes of pixels held by all steps.
-    size_t StoredBytes() const { return bytes_; }
+    // Bytes of pixels held by all steps and the kept buffer.
+    size_t StoredBytes() const { return bytes_ + spareBytes_; }
 
 private:
     static void Swap(ImageDocument& doc, Snapshot& step) noexcept;
     void KeepWithinBudget() noexcept;
+    // Lets a step go, keeping its buffer when there is room for it.
+    void Retire(Snapshot&& step) noexcept;
+    void Clear() noexcept;
 
     size_t maxSteps_;
     size_t maxBytes_;
     // Oldest first; the back is the next step to undo (redo).
     std::vector<Snapshot> undo_;
     std::vector<Snapshot> redo_;
-    size_t bytes_ = 0;
+    size_t bytes_ = 0;          // of the steps
+    PixelBuffer spare_;
+    size_t spareBytes_ = 0;
     uint64_t nextState_ = 1;
     uint64_t current_ = 0;   // the document's image
     uint64_t saved_ = 0;     // the image last loaded, made or saved

@@ -46,12 +46,14 @@ void RunCommand(UndoHistory& history, ImageDocument& doc, ImageDocument next)
 }
 
 // Images of different sizes and paddings, so a mix-up of headers, sizes or
-// buffers shows.
-std::vector<ImageDocument> States(int count)
+// buffers shows; or of one size, so that buffers are passed on from step to
+// step.
+std::vector<ImageDocument> States(int count, bool sameSize = false)
 {
     std::vector<ImageDocument> states;
     for (int i = 0; i < count; ++i)
-        states.push_back(testimg::RandomDocument(3 + i, 5 - i % 3, 100 + static_cast<uint32_t>(i)));
+        states.push_back(sameSize ? testimg::RandomDocument(5, 3, 100 + static_cast<uint32_t>(i))
+                                  : testimg::RandomDocument(3 + i, 5 - i % 3, 100 + static_cast<uint32_t>(i)));
     return states;
 }
 
@@ -111,6 +113,7 @@ struct BudgetCase {
     size_t MaxSteps, MaxBytes;
     int Commands;
     int OldestReachable;   // index of the state the last possible undo gives
+    bool SameSize = false;
 };
 
 class UndoBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
@@ -122,7 +125,7 @@ class UndoBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
 TEST_P(UndoBudgetTest, DropsTheOldestStepsFirst)
 {
     const BudgetCase c = GetParam();
-    const std::vector<ImageDocument> states = States(c.Commands + 1);
+    const std::vector<ImageDocument> states = States(c.Commands + 1, c.SameSize);
     ImageDocument doc = testimg::Copy(states[0]);
     UndoHistory history(c.MaxSteps, c.MaxBytes);
     for (int i = 1; i <= c.Commands; ++i)
@@ -145,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BudgetCase{"within_both", 20, 1 << 20, 6, 0},
                       BudgetCase{"twenty_steps_of_twenty_five", 20, 1 << 20, 25, 5},
                       BudgetCase{"three_steps", 3, 1 << 20, 6, 3},
+                      BudgetCase{"three_steps_of_one_size", 3, 1 << 20, 9, 6, true},
+                      // Steps come before a buffer kept aside: three 48-byte
+                      // steps, and no room for a fourth buffer.
+                      BudgetCase{"bytes_for_three_of_one_size", 20, 144, 9, 6, true},
                       // 72 + 96 + 100 = 268 bytes fit in 270, 48 more do not.
                       BudgetCase{"bytes_for_three_images", 20, 270, 6, 3},
                       BudgetCase{"no_image_fits", 20, 10, 4, 4}),
