@@ -15,7 +15,8 @@ need_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libbenchmark-dev)
+# libqt6svg6 carries Qt's SVG icon engine, which draws the window icon.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libgtest-dev libbenchmark-dev)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
