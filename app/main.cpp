@@ -1,24 +1,19 @@
-#include "ui/Forms.h"
-#include "ui/Main.h"
-#include "ui/Platform.h"
+#include "ui/CommandGuard.h"
+#include "ui/DesktopPlatform.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
-
-#include <exception>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    InstallRussianTranslations(app);
+    installRussianTranslations(app);
     int result = 0;
-    try {
-        CreateForms();
-        MainForm->show();
-        MainForm->activateWindow();
+    runGuarded([&app, &result] {
+        MainWindow window;
+        window.show();
+        window.activateWindow();
         result = app.exec();
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "Ошибка", MB_OK | MB_ICONERROR);
-    }
-    DestroyForms();
+    });
     return result;
 }

@@ -48,6 +48,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
 
 void PrintUsage(std::ostream& out)
 {
+    const std::string side = std::to_string(MaxImageSide);
     out << "Usage: bmpedit-batch [OPTIONS] SOURCE TARGET\n"
            "\n"
            "Applies the editor's image operations to SOURCE, in the order given, and\n"
@@ -55,7 +56,9 @@ void PrintUsage(std::ostream& out)
            "same bytes as the editor's.\n"
            "\n"
            "SOURCE   a 24-bit BMP file, or new:W,H[,RRGGBB] for a blank image made as\n"
-           "         the New command makes it (W and H from 1 to 2048, the colour in\n"
+           "         the New command makes it (W and H from 1 to "
+        << side
+        << ", the colour in\n"
            "         hexadecimal red-green-blue, white when left out)\n"
            "TARGET   the BMP file to write; an existing file is replaced only once the\n"
            "         new one is complete\n"
@@ -115,8 +118,8 @@ bool ParseSize(const std::string& widthText, const std::string& heightText, int3
     switch (CheckSizeText(widthText, heightText, width, height)) {
     case SizeCheck::Ok: return true;
     case SizeCheck::NotInteger: error = syntaxHelp; break;
-    case SizeCheck::WidthRange: error = "the width must be from 1 to 2048"; break;
-    case SizeCheck::HeightRange: error = "the height must be from 1 to 2048"; break;
+    case SizeCheck::WidthRange: error = "the width must be from 1 to " + std::to_string(MaxImageSide); break;
+    case SizeCheck::HeightRange: error = "the height must be from 1 to " + std::to_string(MaxImageSide); break;
     }
     return false;
 }
@@ -133,6 +136,37 @@ std::vector<std::string> SplitList(const std::string& text, char separator)
         start = end + 1;
     }
 }
+
+namespace {
+
+// Makes or loads the source, runs the steps in order and saves the result;
+// the first failure is printed with the editor's message and ends the run.
+int Execute(const Source& source, const std::vector<Step>& steps, const std::string& target, std::ostream& err)
+{
+    ImageDocument doc;
+    doc.BackColor = 0xFFFFFF;
+    if (source.Path.empty()) {
+        doc.BackColor = source.Color;
+        doc.NewImage(source.Width, source.Height, source.Color);
+    } else if (BmpError e = LoadDocument(doc, source.Path); e != BmpError::None) {
+        err << source.Path << ": " << MessageText(e) << "\n";
+        return ExitFailed;
+    }
+    for (const Step& step : steps) {
+        const std::string refused = step(doc);
+        if (!refused.empty()) {
+            err << refused << "\n";
+            return ExitFailed;
+        }
+    }
+    if (BmpError e = SaveDocument(doc, target); e != BmpError::None) {
+        err << target << ": " << MessageText(e) << "\n";
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+}  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
@@ -177,28 +211,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::optional<Source> source = ParseSource(positional[0], error);
     if (!source)
         return UsageError(err, error);
-
-    ImageDocument doc;
-    doc.BackColor = 0xFFFFFF;
-    if (source->Path.empty()) {
-        doc.BackColor = source->Color;
-        doc.NewImage(source->Width, source->Height, source->Color);
-    } else if (BmpError e = LoadDocument(doc, source->Path); e != BmpError::None) {
-        err << source->Path << ": " << MessageText(e) << "\n";
-        return ExitFailed;
-    }
-    for (const Step& step : steps) {
-        const std::string refused = step(doc);
-        if (!refused.empty()) {
-            err << refused << "\n";
-            return ExitFailed;
-        }
-    }
-    if (BmpError e = SaveDocument(doc, positional[1]); e != BmpError::None) {
-        err << positional[1] << ": " << MessageText(e) << "\n";
-        return ExitFailed;
-    }
-    return ExitOk;
+    return Execute(*source, steps, positional[1], err);
 }
 
 }  // namespace batch

@@ -29,7 +29,7 @@ using Step = std::function<std::string(ImageDocument&)>;
 struct Option {
     const char* Name;        // "--invert"
     const char* ValueName;   // "RRGGBB", or nullptr for an option without a value
-    const char* Help;
+    std::string Help;
     // Checks the value and makes the step; on a bad value returns nothing
     // and sets error to a message that says what is wrong.
     std::function<std::optional<Step>(const std::string& value, std::string& error)> Make;
@@ -43,7 +43,7 @@ std::optional<TColor> ParseColorHex(const std::string& text);   // RRGGBB -> 0x0
 std::vector<std::string> SplitList(const std::string& text, char separator);
 // Reads a width and a height as the editor's size dialogs check them. On a
 // text that is no integer, error becomes syntaxHelp; on a size outside
-// 1..2048 it names the side.
+// 1..MaxImageSide it names the side.
 bool ParseSize(const std::string& widthText, const std::string& heightText, int32_t& width, int32_t& height,
                const char* syntaxHelp, std::string& error);
 

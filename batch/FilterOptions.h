@@ -5,7 +5,7 @@
 
 namespace batch {
 
-// --blur: the 2 x 2 blur of the "Размытие" command.
+// --blur: the editor's 2 x 2 blur.
 std::optional<Step> MakeBlurStep(const std::string& value, std::string& error);
 
 // --filter N:c1,c2,...: the convolution with an N x N kernel (N 3, 5 or 7),

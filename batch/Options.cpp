@@ -16,7 +16,8 @@ const std::vector<Option>& Options()
         {"--fill", "RRGGBB", "paint every pixel in one colour (hexadecimal red-green-blue)", MakeFill},
         {"--flip-h", nullptr, "mirror left to right", MakeFlipHorizontal},
         {"--flip-v", nullptr, "mirror top to bottom", MakeFlipVertical},
-        {"--scale", "W,H", "scale to W x H pixels (each 1 to 2048), nearest neighbour", MakeScale},
+        {"--scale", "W,H", "scale to W x H pixels (each 1 to " + std::to_string(MaxImageSide) + "), nearest neighbour",
+         MakeScale},
 
         // Rotation.
         {"--rotate", "ANGLE[,resize]",
@@ -33,7 +34,7 @@ const std::vector<Option>& Options()
          MakeToneStep},
 
         // Blur and convolution filter.
-        {"--blur", nullptr, "blur with the 2 x 2 average (Размытие)", MakeBlurStep},
+        {"--blur", nullptr, "blur: each pixel the average of its 2 x 2 block", MakeBlurStep},
         {"--filter", "N:C1,C2,...",
          "apply an N x N kernel (N 3, 5 or 7): its N*N\n"
          "                            coefficients row by row as the filter dialog's\n"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #ifdef BMPEDIT_HAVE_UI
-#include "ui/Main.h"
+#include "ui/ImageView.h"
 #endif
 
 namespace {

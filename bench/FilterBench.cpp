@@ -38,7 +38,7 @@ void BM_ApplyFilterScalar(benchmark::State& state)
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     const FilterKernel kernel = BlurPreset(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        ApplyFilterWith(FilterPath::Scalar, doc, kernel);
+        reference::ApplyFilter(doc, kernel);
         benchmark::DoNotOptimize(doc.Bits.get());
     }
 }
@@ -59,7 +59,7 @@ void BM_BlurImageScalar(benchmark::State& state)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     for (auto _ : state) {
-        BlurImageWith(FilterPath::Scalar, doc);
+        reference::BlurImage(doc);
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();
     }

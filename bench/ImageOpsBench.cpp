@@ -75,9 +75,9 @@ void BM_ScaleImage(benchmark::State& state)
     ImageDocument doc;
     for (auto _ : state) {
         state.PauseTiming();
-        PixelBuffer bits = doc.AllocImage(from, from, doc.RowPad);
-        std::memcpy(bits.get(), source.Bits.get(), static_cast<size_t>(source.ImageSize));
-        doc.Bits = std::move(bits);
+        Image image = Image::Allocate(from, from);
+        std::memcpy(image.Bits.get(), source.Bits.get(), static_cast<size_t>(source.ImageSize));
+        doc.ReplaceImage(std::move(image));
         state.ResumeTiming();
         ScaleImage(doc, to, to);
         benchmark::DoNotOptimize(doc.Bits.get());

@@ -4,6 +4,7 @@
 // OpenCV's nearest-neighbour affine warp to the same result size, single
 // thread.
 #include "bench/Bench.h"
+#include "core/Simd.h"
 #include "ops/Rotate.h"
 #include "ops/RotateMap.h"
 
@@ -22,7 +23,7 @@ constexpr int32_t Side30 = 1400;
 ImageDocument CopyDocument(const ImageDocument& source)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(source.Width(), source.Height(), doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(source.Width(), source.Height()));
     std::memcpy(doc.Bits.get(), source.Bits.get(), static_cast<size_t>(source.ImageSize));
     doc.BackColor = source.BackColor;
     return doc;
@@ -66,31 +67,39 @@ void RotateBenchmark(benchmark::State& state, int32_t side, float angle, bool re
 void BM_Rotate30Resize(benchmark::State& state) { RotateBenchmark(state, Side30, 30, true); }
 BENCHMARK(BM_Rotate30Resize)->Unit(benchmark::kMillisecond);
 
-// Each mapping kernel alone, into a buffer kept between iterations.
-void MappingBenchmark(benchmark::State& state, int32_t side, float angle, bool resize, RotateKernel kernel)
+// The mapping alone, into a buffer kept between iterations: the plain loop,
+// or the operation's own path limited to a vector level.
+enum class Mapping { Reference, Scalar, Avx2 };
+
+void MappingBenchmark(benchmark::State& state, int32_t side, float angle, Mapping mapping)
 {
-    if (!RotateKernelAvailable(kernel)) {
-        state.SkipWithError("kernel not available on this processor");
+    const SimdLevel level = mapping == Mapping::Avx2 ? SimdLevel::Avx2 : SimdLevel::Scalar;
+    const ScopedSimdLimit limit(level);
+    if (ActiveSimdLevel() != level) {
+        state.SkipWithError("level not available on this processor");
         return;
     }
     const ImageDocument source = bench::RandomDocument(side, side);
-    const RotateParams p = ComputeRotateParams(side, side, angle, resize);
+    const RotateParams p = ComputeRotateParams(side, side, angle, true);
     const int32_t stride = 3 * p.NewW + RowPadFor(p.NewW);
     std::vector<uint8_t> target(static_cast<size_t>(stride) * static_cast<size_t>(p.NewH), 0);
     const RotateMapping m = MakeRotateMapping(source, p, target.data(), 0xFFFFFF);
     for (auto _ : state) {
-        MapRotation(m, kernel);
+        if (mapping == Mapping::Reference)
+            reference::MapRotation(m);
+        else
+            MapRotation(m);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
 }
 
-void BM_RotateMap90_Reference(benchmark::State& s) { MappingBenchmark(s, bench::Side, 90, true, RotateKernel::Reference); }
-void BM_RotateMap90_Tiled(benchmark::State& s) { MappingBenchmark(s, bench::Side, 90, true, RotateKernel::Tiled); }
-void BM_RotateMap90_Avx2(benchmark::State& s) { MappingBenchmark(s, bench::Side, 90, true, RotateKernel::Avx2); }
-void BM_RotateMap30_Reference(benchmark::State& s) { MappingBenchmark(s, Side30, 30, true, RotateKernel::Reference); }
-void BM_RotateMap30_Tiled(benchmark::State& s) { MappingBenchmark(s, Side30, 30, true, RotateKernel::Tiled); }
-void BM_RotateMap30_Avx2(benchmark::State& s) { MappingBenchmark(s, Side30, 30, true, RotateKernel::Avx2); }
+void BM_RotateMap90_Reference(benchmark::State& s) { MappingBenchmark(s, bench::Side, 90, Mapping::Reference); }
+void BM_RotateMap90_Tiled(benchmark::State& s) { MappingBenchmark(s, bench::Side, 90, Mapping::Scalar); }
+void BM_RotateMap90_Avx2(benchmark::State& s) { MappingBenchmark(s, bench::Side, 90, Mapping::Avx2); }
+void BM_RotateMap30_Reference(benchmark::State& s) { MappingBenchmark(s, Side30, 30, Mapping::Reference); }
+void BM_RotateMap30_Tiled(benchmark::State& s) { MappingBenchmark(s, Side30, 30, Mapping::Scalar); }
+void BM_RotateMap30_Avx2(benchmark::State& s) { MappingBenchmark(s, Side30, 30, Mapping::Avx2); }
 BENCHMARK(BM_RotateMap90_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateMap90_Tiled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateMap90_Avx2)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ void BM_TonePlain(benchmark::State& state)
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     const ToneTable table = BuildToneTable(Settings);
     for (auto _ : state) {
-        MapTonePlain(doc, table);
+        reference::MapTone(doc, table);
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();
     }

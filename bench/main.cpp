@@ -51,7 +51,7 @@ public:
 ImageDocument RandomDocument(int32_t width, int32_t height, uint32_t seed)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(width, height));
     std::mt19937 rng(seed);
     auto* words = doc.Bits.get();
     for (int32_t i = 0; i < doc.ImageSize; ++i)

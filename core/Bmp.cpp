@@ -92,31 +92,20 @@ private:
 
 void InstallImage(ImageDocument& doc, BmpImage&& image, const std::string& path)
 {
+    doc.ReplaceImage(std::move(image));
     doc.FileName = path;
-    doc.FileHeader = image.FileHeader;
-    doc.InfoHeader = image.InfoHeader;
-    doc.ImageSize = image.ImageSize;
-    doc.RowPad = image.RowPad;
-    doc.Bits = std::move(image.Bits);
     doc.Modified = false;
     doc.Untitled = false;
 }
 
-}  // namespace
-
-BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLayout& layout)
+// The 54 header bytes at p, as they are, nothing checked.
+void DecodeHeaders(const uint8_t* p, BITMAPFILEHEADER& fh, BITMAPINFOHEADER& ih)
 {
-    if (head.size() < BmpHeadersSize || fileSize < BmpHeadersSize)
-        return BmpError::BadFormat;
-    const uint8_t* p = head.data();
-
-    BITMAPFILEHEADER fh;
     fh.bfType = ReadU16(p + 0);
     fh.bfSize = ReadU32(p + 2);
     fh.bfReserved1 = ReadU16(p + 6);
     fh.bfReserved2 = ReadU16(p + 8);
     fh.bfOffBits = ReadU32(p + 10);
-    BITMAPINFOHEADER ih;
     ih.biSize = ReadU32(p + 14);
     ih.biWidth = ReadI32(p + 18);
     ih.biHeight = ReadI32(p + 22);
@@ -128,6 +117,17 @@ BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLa
     ih.biYPelsPerMeter = ReadI32(p + 42);
     ih.biClrUsed = ReadU32(p + 46);
     ih.biClrImportant = ReadU32(p + 50);
+}
+
+}  // namespace
+
+BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLayout& layout)
+{
+    if (head.size() < BmpHeadersSize || fileSize < BmpHeadersSize)
+        return BmpError::BadFormat;
+    BITMAPFILEHEADER fh;
+    BITMAPINFOHEADER ih;
+    DecodeHeaders(head.data(), fh, ih);
 
     if (fh.bfType != BmpSignature || ih.biPlanes != 1)
         return BmpError::BadFormat;

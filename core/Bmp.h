@@ -3,8 +3,9 @@
 // The reader is a defensive parser: every header field it relies on is
 // checked before use, and sizes come from the checked width and height only,
 // never from bfSize or biSizeImage. What it accepts:
-//   - "BM", one plane, 24 bits, no compression, width 1..2048, height
-//     1..2048 or -1..-2048 (rows stored top-down, turned bottom-up here);
+//   - "BM", one plane, 24 bits, no compression, width 1..MaxImageSide,
+//     height 1..MaxImageSide or -1..-MaxImageSide (rows stored top-down,
+//     turned bottom-up here);
 //   - the pixels at bfOffBits when that is 54 or more (larger info headers,
 //     colour tables, gaps), else at 54.
 // The checks run in a fixed order and the first failing one decides the
@@ -25,18 +26,13 @@ enum class BmpError {
     CannotOpen,     // file missing, unreadable, or not a regular file
     BadFormat,      // not "BM", planes not 1, short, empty size, bad offset
     Unsupported,    // not 24 bits, or compressed
-    TooLarge,       // a side above 2048
+    TooLarge,       // a side above MaxImageSide
     OutOfMemory,    // the pixel buffer could not be allocated
     CannotWrite,    // any failure while saving; the target is left untouched
 };
 
-struct BmpImage {
-    BITMAPFILEHEADER FileHeader;
-    BITMAPINFOHEADER InfoHeader;
-    PixelBuffer Bits;
-    int32_t ImageSize = 0;
-    int32_t RowPad = 0;
-};
+// What the reader hands back: a whole image, ready for ReplaceImage.
+using BmpImage = Image;
 
 // Where the pixels of a checked file lie.
 struct BmpLayout {

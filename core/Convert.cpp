@@ -72,6 +72,44 @@ bool StrToInt(std::string_view text, int32_t& value)
     return true;
 }
 
+namespace {
+
+// Takes an optional sign at text[i], i left past it; a minus is appended to
+// out, a plus is dropped.
+void TakeSign(std::string_view text, size_t& i, std::string& out)
+{
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            out += '-';
+        ++i;
+    }
+}
+
+// The digits from text[i] on, i left past them.
+std::string_view TakeDigits(std::string_view text, size_t& i)
+{
+    const size_t start = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    return text.substr(start, i - start);
+}
+
+// Reads the sign and digits of an exponent from text[i] on, i left past
+// them, and appends "e[-]digits" to normal; without digits ("1e", "1e-")
+// nothing is appended and the letter and sign are still taken.
+void ReadExponent(std::string_view text, size_t& i, std::string& normal)
+{
+    std::string exponent = "e";
+    TakeSign(text, i, exponent);
+    const std::string_view digits = TakeDigits(text, i);
+    if (!digits.empty()) {
+        exponent += digits;
+        normal += exponent;
+    }
+}
+
+}  // namespace
+
 bool StrToFloat(std::string_view text, std::string_view separators, long double& value)
 {
     size_t i = 0;
@@ -82,23 +120,13 @@ bool StrToFloat(std::string_view text, std::string_view separators, long double&
 
     // Rebuilt in the form from_chars reads: [-]digits.digits[e[-]digits].
     std::string normal;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-')
-            normal += '-';
-        ++i;
-    }
-    const size_t intStart = i;
-    while (i < n && IsDigit(text[i]))
-        ++i;
-    std::string_view intDigits = text.substr(intStart, i - intStart);
+    TakeSign(text, i, normal);
+    const std::string_view intDigits = TakeDigits(text, i);
     bool hasSeparator = false;
     std::string_view fracDigits;
     if (i < n && isSeparator(text[i])) {
         hasSeparator = true;
-        const size_t fracStart = ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        fracDigits = text.substr(fracStart, i - fracStart);
+        fracDigits = TakeDigits(text, ++i);
     }
     if (intDigits.empty() && !hasSeparator)
         return false;
@@ -107,22 +135,8 @@ bool StrToFloat(std::string_view text, std::string_view separators, long double&
         normal += '.';
         normal += fracDigits;
     }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        std::string exponent = "e";
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            if (text[i] == '-')
-                exponent += '-';
-            ++i;
-        }
-        const size_t expStart = i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        if (i > expStart) {
-            exponent += text.substr(expStart, i - expStart);
-            normal += exponent;
-        }
-    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E'))
+        ReadExponent(text, ++i, normal);
     while (i < n && text[i] == ' ')
         ++i;
     if (i != n)

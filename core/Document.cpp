@@ -11,46 +11,38 @@
 
 const char* const UntitledName = "Безымянный";
 
-int32_t ImageDocument::CalcImageSize(int32_t width, int32_t height, int32_t& rowPad)
+int32_t Image::CalcImageSize(int32_t width, int32_t height, int32_t& rowPad)
 {
     rowPad = RowPadFor(width);
     return height * (3 * width + rowPad);
 }
 
-PixelBuffer ImageDocument::AllocImage(int32_t width, int32_t height, int32_t& rowPad)
+Image Image::Allocate(int32_t width, int32_t height)
 {
-    int32_t pad = 0;
-    const int32_t size = CalcImageSize(width, height, pad);
-    PixelBuffer buffer(new uint8_t[static_cast<size_t>(size)]);
-    // The pixel bytes are left for the caller to write; the padding is
-    // zeroed, so that a saved file never carries stale memory and the same
-    // operations always write the same file.
-    if (pad > 0) {
-        const size_t stride = static_cast<size_t>(3 * width + pad);
+    Image image;
+    image.ImageSize = CalcImageSize(width, height, image.RowPad);
+    image.Bits.reset(new uint8_t[static_cast<size_t>(image.ImageSize)]);
+    if (image.RowPad > 0) {
+        const size_t stride = static_cast<size_t>(3 * width + image.RowPad);
         for (int32_t y = 0; y < height; ++y)
-            std::memset(buffer.get() + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(width), 0,
-                        static_cast<size_t>(pad));
+            std::memset(image.Bits.get() + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(width), 0,
+                        static_cast<size_t>(image.RowPad));
     }
 
-    ImageSize = size;
-    rowPad = pad;
-    FileHeader.bfType = BmpSignature;
-    FileHeader.bfSize = static_cast<uint32_t>(ImageSize) + BmpHeadersSize;
-    FileHeader.bfReserved1 = 0;
-    FileHeader.bfReserved2 = 0;
-    FileHeader.bfOffBits = FileHeader.bfSize - static_cast<uint32_t>(ImageSize);
-    InfoHeader.biSize = BmpInfoHeaderSize;
-    InfoHeader.biWidth = width;
-    InfoHeader.biHeight = height;
-    InfoHeader.biPlanes = 1;
-    InfoHeader.biBitCount = 24;
-    InfoHeader.biCompression = 0;
-    InfoHeader.biSizeImage = static_cast<uint32_t>((3 * width + pad) * height);
-    InfoHeader.biXPelsPerMeter = DefaultPelsPerMeter;
-    InfoHeader.biYPelsPerMeter = DefaultPelsPerMeter;
-    InfoHeader.biClrUsed = 0;
-    InfoHeader.biClrImportant = 0;
-    return buffer;
+    BITMAPFILEHEADER& fh = image.FileHeader;
+    fh.bfType = BmpSignature;
+    fh.bfSize = static_cast<uint32_t>(image.ImageSize) + BmpHeadersSize;
+    fh.bfOffBits = BmpHeadersSize;
+    BITMAPINFOHEADER& ih = image.InfoHeader;
+    ih.biSize = BmpInfoHeaderSize;
+    ih.biWidth = width;
+    ih.biHeight = height;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    ih.biSizeImage = static_cast<uint32_t>(image.ImageSize);
+    ih.biXPelsPerMeter = DefaultPelsPerMeter;
+    ih.biYPelsPerMeter = DefaultPelsPerMeter;
+    return image;
 }
 
 namespace {
@@ -144,22 +136,22 @@ __attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, const Fi
 
 }  // namespace
 
-void ImageDocument::FillImage(TColor colour)
+void Image::FillImage(TColor colour)
 {
     const int32_t width = Width();
     const int32_t height = Height();
     if (!Bits || width <= 0 || height <= 0)
         return;
     const FillPattern pattern(colour);
-    void (*fill)(uint8_t*, size_t, const FillPattern&) = nullptr;
+    using FillSpan = void (*)(uint8_t*, size_t, const FillPattern&);
+    const FillSpan fill = ChoosePath<FillSpan>({
+        {SimdLevel::Scalar, nullptr},
 #if defined(__x86_64__)
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::Avx2: fill = FillSpanAvx2; break;
-    case SimdLevel::Sse: fill = FillSpanSse; break;
-    case SimdLevel::None: break;
-    }
+        {SimdLevel::Sse41, FillSpanSse},
+        {SimdLevel::Avx2, FillSpanAvx2},
 #endif
-    if (!fill) {
+    });
+    if (!fill) {   // the scalar path copies whole rows instead
         FillRowsScalar(Bits.get(), static_cast<size_t>(3 * width), static_cast<size_t>(Stride()), height, pattern);
         return;
     }
@@ -168,15 +160,15 @@ void ImageDocument::FillImage(TColor colour)
 
 namespace reference {
 
-void FillImage(ImageDocument& doc, TColor colour)
+void FillImage(Image& image, TColor colour)
 {
-    uint8_t* p = doc.Bits.get();
-    for (int32_t y = 0; y < doc.Height(); ++y) {
-        for (int32_t x = 0; x < doc.Width(); ++x) {
+    uint8_t* p = image.Bits.get();
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        for (int32_t x = 0; x < image.Width(); ++x) {
             StoreColor(p, colour);
             p += 3;
         }
-        p += doc.RowPad;
+        p += image.RowPad;
     }
 }
 
@@ -184,11 +176,9 @@ void FillImage(ImageDocument& doc, TColor colour)
 
 void ImageDocument::NewImage(int32_t width, int32_t height, TColor colour)
 {
-    // The new buffer is allocated before the old one is released, so a
-    // failed allocation leaves the document whole.
-    PixelBuffer buffer = AllocImage(width, height, RowPad);
-    Bits = std::move(buffer);
-    FillImage(colour);
+    Image image = Allocate(width, height);
+    image.FillImage(colour);
+    ReplaceImage(std::move(image));
     FileName = UntitledName;
     Modified = false;
     Untitled = true;

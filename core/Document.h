@@ -1,5 +1,4 @@
-// The one open image: its two BMP headers, the pixel buffer in file layout,
-// its name, its state flags and the background colour of the last new image.
+// The open image and the pieces it is made of.
 //
 // Pixel layout: rows bottom-up (buffer row 0 is the bottom row of the
 // picture), 3 bytes a pixel in the order blue, green, red, each row followed
@@ -12,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 constexpr int32_t MaxImageSide = 2048;
 
@@ -61,16 +62,16 @@ inline void StoreColor(uint8_t* pixel, TColor colour)
 // Row padding for a width: (4 - 3w mod 4) mod 4, which equals w mod 4.
 inline int32_t RowPadFor(int32_t width) { return width & 3; }
 
-struct ImageDocument {
+// A complete image: both headers, the pixel buffer and its layout, which
+// always describe one another. Operations that change the size build a new
+// Image whole and hand it to ImageDocument::ReplaceImage, so that no one ever
+// sees new headers beside an old buffer.
+struct Image {
     BITMAPFILEHEADER FileHeader;
     BITMAPINFOHEADER InfoHeader;
     PixelBuffer Bits;           // ImageSize bytes; null until the first image
     int32_t ImageSize = 0;
     int32_t RowPad = 0;
-    bool Modified = false;      // changed since created, loaded or saved
-    bool Untitled = false;      // no file yet: Save behaves as Save as
-    std::string FileName;       // UTF-8 path, or UntitledName
-    TColor BackColor = 0;       // background of the last new image
 
     int32_t Width() const { return InfoHeader.biWidth; }
     int32_t Height() const { return InfoHeader.biHeight; }
@@ -80,14 +81,12 @@ struct ImageDocument {
     // size height * (3 * width + rowPad). Checks nothing.
     static int32_t CalcImageSize(int32_t width, int32_t height, int32_t& rowPad);
 
-    // Returns a new buffer for a width x height image, its pixel bytes
-    // uninitialised and its padding bytes zero, and
-    // rewrites ImageSize and both headers to describe it; rowPad receives the
-    // new padding. Bits is left alone: installing the buffer is the caller's
-    // task, so a caller that still needs the old image reads its size, RowPad
-    // and Bits first. The buffer is allocated before anything is rewritten,
-    // so an allocation failure (std::bad_alloc) leaves the document as it was.
-    PixelBuffer AllocImage(int32_t width, int32_t height, int32_t& rowPad);
+    // A width x height image (each side 1..MaxImageSide, the caller's
+    // guarantee) with the headers a new file gets: its pixel bytes
+    // uninitialised for the caller to write, its padding bytes zero, so that
+    // a saved file never carries stale memory and the same operations always
+    // write the same file. Throws std::bad_alloc.
+    static Image Allocate(int32_t width, int32_t height);
 
     // Calls apply(start, byteCount) over the pixel bytes of the image,
     // padding excluded: once over the whole buffer when the rows have no
@@ -108,10 +107,26 @@ struct ImageDocument {
 
     // Sets every pixel to colour in place; padding bytes are not written.
     void FillImage(TColor colour);
+};
+
+static_assert(std::is_nothrow_move_assignable_v<Image>, "installing an image must not fail halfway");
+
+// The one open image with its name, its state flags and the background
+// colour of the last new image.
+struct ImageDocument : Image {
+    bool Modified = false;      // changed since created, loaded or saved
+    bool Untitled = false;      // no file yet: Save behaves as Save as
+    std::string FileName;       // UTF-8 path, or UntitledName
+    TColor BackColor = 0;       // background of the last new image
+
+    // Installs image in place of the current one, headers, buffer, size and
+    // padding at once; the old buffer is released. Name and flags stay.
+    void ReplaceImage(Image&& image) noexcept { static_cast<Image&>(*this) = std::move(image); }
 
     // Replaces the document by a blank width x height image of colour named
     // UntitledName: Untitled true, Modified false. BackColor is not touched.
-    // Presenting the image is the window's task.
+    // Presenting the image is the window's task. Throws std::bad_alloc,
+    // leaving the document as it was.
     void NewImage(int32_t width, int32_t height, TColor colour);
 };
 
@@ -122,6 +137,6 @@ namespace reference {
 // The plain loop that defines FillImage: row by row in buffer order, pixel
 // by pixel, the colour stored as blue, green, red, the row's padding stepped
 // over.
-void FillImage(ImageDocument& doc, TColor colour);
+void FillImage(Image& image, TColor colour);
 
 }  // namespace reference

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "core/Bmp.h"
+#include "core/Document.h"
 
 namespace msg {
+
+// The texts below write the largest side out; they must change with it.
+static_assert(MaxImageSide == 2048, "the size messages name 2048 as the largest side");
 
 inline constexpr const char* Error = "Ошибка";                 // caption of every error box
 inline constexpr const char* Warning = "Предупреждение";       // caption of the unsaved-changes question

@@ -1,4 +1,4 @@
-// The one check of typed image sizes: two integers, each from 1 to 2048.
+// The one check of typed image sizes: two integers, each from 1 to MaxImageSide.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 enum class SizeCheck {
     Ok,
     NotInteger,    // either text is not an integer
-    WidthRange,    // the width is outside 1..2048
-    HeightRange,   // the height is outside 1..2048
+    WidthRange,    // the width is outside 1..MaxImageSide
+    HeightRange,   // the height is outside 1..MaxImageSide
 };
 
 // Converts both texts before any range check: width receives the converted

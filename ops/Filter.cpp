@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "core/Simd.h"
+
 #if defined(__x86_64__)
-#define BMPEDIT_X86_64 1
 #include <immintrin.h>
 #endif
 
@@ -39,7 +41,18 @@ void BlurRowScalar(uint8_t* row, const uint8_t* next, int count)
         row[o] = static_cast<uint8_t>((row[o] + row[o + 3] + next[o] + next[o + 3]) >> 2);
 }
 
-#ifdef BMPEDIT_X86_64
+// A blur pass over the whole image: rows 0 .. height - 2, count bytes each.
+using BlurPass = void (*)(uint8_t* bits, int height, int stride, int count);
+
+void BlurScalar(uint8_t* bits, int height, int stride, int count)
+{
+    for (int y = 0; y < height - 1; ++y) {
+        uint8_t* row = bits + static_cast<size_t>(y) * stride;
+        BlurRowScalar(row, row + stride, count);
+    }
+}
+
+#if defined(__x86_64__)
 // Sixteen results at a time. All four loads come before the store, and the
 // next block starts where this one's store ended, so the bytes beyond it that
 // this block read (row[o + 16 .. o + 18]) are still the old ones.
@@ -61,6 +74,14 @@ void BlurRowSse2(uint8_t* row, const uint8_t* next, int count)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + o), _mm_packus_epi16(lo, hi));
     }
     BlurRowScalar(row + o, next + o, count - o);
+}
+
+void BlurSse2(uint8_t* bits, int height, int stride, int count)
+{
+    for (int y = 0; y < height - 1; ++y) {
+        uint8_t* row = bits + static_cast<size_t>(y) * stride;
+        BlurRowSse2(row, row + stride, count);
+    }
 }
 
 // Thirty-two results at a time, the four-byte sums built from two-byte
@@ -118,6 +139,10 @@ float Coefficient(const std::array<float, KernelCells>& coef, int i, int j)
     return coef[static_cast<size_t>(j * KernelSide + i)];
 }
 
+// A convolution pass: the computed rows and columns of dst from src.
+using FilterPass = void (*)(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
+                            const std::array<float, KernelCells>& coef);
+
 // The reference: the sum of each output byte, term by term, each addition
 // rounded once (std::fmaf: the exact product plus the exact sum, rounded).
 // Works on the byte run [begin, end) of each computed row; the window of byte
@@ -141,7 +166,7 @@ void FilterScalar(const uint8_t* src, uint8_t* dst, int width, int height, int s
     }
 }
 
-#ifdef BMPEDIT_X86_64
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) void BytesToFloatsAvx2(const uint8_t* bytes, float* floats, int count)
 {
     int k = 0;
@@ -301,12 +326,17 @@ __attribute__((target("avx2,fma"))) void FilterGroupAvx2(FloatRows& rows, uint8_
     }
 }
 
-// Needs at least three rows to compute (height >= n + 2): the last group
-// steps back over rows already computed rather than run short, which gives
-// the same bytes since every output reads only the source.
+// The last group steps back over rows already computed rather than run
+// short, which gives the same bytes since every output reads only the
+// source; so fewer than three rows to compute (height < n + 2) go to the
+// scalar loop.
 __attribute__((target("avx2,fma"))) void FilterAvx2(const uint8_t* src, uint8_t* dst, int width, int height,
                                                       int stride, int n, const std::array<float, KernelCells>& coef)
 {
+    if (height < n + 2) {
+        FilterScalar(src, dst, width, height, stride, n, coef);
+        return;
+    }
     const int half = n / 2;
     const int begin = 3 * half, end = 3 * (width - half);
     const int rowBytes = 3 * width;
@@ -347,10 +377,36 @@ void CopyBorder(const uint8_t* src, uint8_t* dst, int width, int height, int str
     }
 }
 
-void CheckPath(FilterPath path)
+void Blur(ImageDocument& doc, BlurPass pass)
 {
-    if (!FilterPathSupported(path))
-        throw std::invalid_argument("filter path not supported by this processor");
+    const int width = doc.Width();
+    const int height = doc.Height();
+    if (!doc.Bits || width < 2 || height < 2)
+        return;
+    pass(doc.Bits.get(), height, doc.Stride(), 3 * (width - 1));
+}
+
+void Filter(ImageDocument& doc, const FilterKernel& kernel, FilterPass pass)
+{
+    const int n = kernel.Size;
+    if (n != 3 && n != 5 && n != 7)
+        throw std::invalid_argument("kernel size must be 3, 5 or 7");
+    const int width = doc.Width();
+    const int height = doc.Height();
+    const int stride = doc.Stride();
+
+    Image result = Image::Allocate(width, height);
+    const uint8_t* src = doc.Bits.get();
+    uint8_t* dst = result.Bits.get();
+    if (width < n || height < n) {
+        // No output has its whole window: nothing is computed.
+        if (doc.ImageSize > 0)
+            std::memcpy(dst, src, static_cast<size_t>(doc.ImageSize));
+    } else {
+        CopyBorder(src, dst, width, height, stride, n / 2);
+        pass(src, dst, width, height, stride, n, kernel.Coef);
+    }
+    doc.ReplaceImage(std::move(result));
 }
 
 }  // namespace
@@ -363,106 +419,37 @@ bool RealToCoefficient(long double value, float& coefficient)
     return true;
 }
 
-bool FilterPathSupported(FilterPath path)
-{
-    switch (path) {
-    case FilterPath::Scalar:
-        return true;
-    case FilterPath::Sse2:
-#ifdef BMPEDIT_X86_64
-        return true;
-#else
-        return false;
-#endif
-    case FilterPath::Avx2:
-#ifdef BMPEDIT_X86_64
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
-FilterPath BestFilterPath()
-{
-    static const FilterPath best = FilterPathSupported(FilterPath::Avx2)   ? FilterPath::Avx2
-                                   : FilterPathSupported(FilterPath::Sse2) ? FilterPath::Sse2
-                                                                           : FilterPath::Scalar;
-    return best;
-}
-
-void BlurImageWith(FilterPath path, ImageDocument& doc)
-{
-    CheckPath(path);
-    const int width = doc.Width();
-    const int height = doc.Height();
-    if (!doc.Bits || width < 2 || height < 2)
-        return;
-    const int stride = doc.Stride();
-    const int count = 3 * (width - 1);
-#ifdef BMPEDIT_X86_64
-    if (path == FilterPath::Avx2) {
-        BlurAvx2(doc.Bits.get(), height, stride, count);
-        return;
-    }
-#endif
-    auto row = [&](int y) { return doc.Bits.get() + static_cast<size_t>(y) * stride; };
-    for (int y = 0; y < height - 1; ++y) {
-#ifdef BMPEDIT_X86_64
-        if (path == FilterPath::Sse2) {
-            BlurRowSse2(row(y), row(y + 1), count);
-            continue;
-        }
-#endif
-        BlurRowScalar(row(y), row(y + 1), count);
-    }
-}
-
 void BlurImage(ImageDocument& doc)
 {
-    BlurImageWith(BestFilterPath(), doc);
-}
-
-void ApplyFilterWith(FilterPath path, ImageDocument& doc, const FilterKernel& kernel)
-{
-    CheckPath(path);
-    const int n = kernel.Size;
-    if (n != 3 && n != 5 && n != 7)
-        throw std::invalid_argument("kernel size must be 3, 5 or 7");
-    const int width = doc.Width();
-    const int height = doc.Height();
-    const int stride = doc.Stride();
-    const int half = n / 2;
-
-    PixelBuffer fresh = doc.AllocImage(width, height, doc.RowPad);
-    const std::array<float, KernelCells> coef = kernel.Coef;
-    if (width < n || height < 3)
-        return;   // fresh is released; the pixels stay as they were
-
-    const uint8_t* src = doc.Bits.get();
-    uint8_t* dst = fresh.get();
-    if (height < n) {
-        // No row has its whole window: nothing is computed.
-        std::memcpy(dst, src, static_cast<size_t>(doc.ImageSize));
-    } else {
-        CopyBorder(src, dst, width, height, stride, half);
-        switch (path) {
-#ifdef BMPEDIT_X86_64
-        case FilterPath::Avx2:
-            if (height >= n + 2) {   // three rows or more to compute
-                FilterAvx2(src, dst, width, height, stride, n, coef);
-                break;
-            }
-            [[fallthrough]];
+    Blur(doc, ChoosePath<BlurPass>({
+                  {SimdLevel::Scalar, BlurScalar},
+#if defined(__x86_64__)
+                  {SimdLevel::Sse41, BlurSse2},
+                  {SimdLevel::Avx2, BlurAvx2},
 #endif
-        default: FilterScalar(src, dst, width, height, stride, n, coef); break;
-        }
-    }
-    doc.Bits = std::move(fresh);
+              }));
 }
 
 void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel)
 {
-    ApplyFilterWith(BestFilterPath(), doc, kernel);
+    Filter(doc, kernel, ChoosePath<FilterPass>({
+                            {SimdLevel::Scalar, FilterScalar},
+#if defined(__x86_64__)
+                            {SimdLevel::Avx2, FilterAvx2},
+#endif
+                        }));
 }
+
+namespace reference {
+
+void BlurImage(ImageDocument& doc)
+{
+    Blur(doc, BlurScalar);
+}
+
+void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel)
+{
+    Filter(doc, kernel, FilterScalar);
+}
+
+}  // namespace reference

@@ -57,27 +57,21 @@ void BlurImage(ImageDocument& doc);
 // (infinity included) becomes 255, and the byte is the sum truncated.
 //
 // Border: columns and stored rows closer than half to an edge keep their old
-// values, as do the pad bytes. An image narrower than N or lower than 3
-// rows is left as it is (its headers are rewritten for the same size all
-// the same). The buffer is replaced through AllocImage with RowPad; the old
-// one is released. Throws std::invalid_argument for a size other than 3, 5
-// or 7, std::bad_alloc when the buffer cannot be had (the document is
+// values, as do the pad bytes; an image narrower or lower than N keeps all
+// its pixels. The result is installed whole as a new image of the same size
+// with the headers a new image gets, whatever the old ones held; the old
+// buffer is released. Throws std::invalid_argument for a size other than 3,
+// 5 or 7, std::bad_alloc when the buffer cannot be had (the document is
 // then unchanged).
 void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel);
 
-// The implementations behind the two operations. The operations choose the
-// fastest one the processor runs; tests and benchmarks name one to compare
-// it with the plain scalar loop, which is the reference.
-enum class FilterPath { Scalar, Sse2, Avx2 };
+namespace reference {
 
-// Whether this processor (and this build) runs path.
-bool FilterPathSupported(FilterPath path);
-// The path the operations use.
-FilterPath BestFilterPath();
+// The plain scalar loops that define the two results. BlurImage and
+// ApplyFilter choose their path by the active vector level; the filter has
+// a vector path only where a fused multiply-add gives each term's single
+// rounding.
+void BlurImage(ImageDocument& doc);
+void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel);
 
-// BlurImage and ApplyFilter on a given path: Scalar, Sse2 or Avx2 for the
-// blur; Scalar or Avx2 for the filter (Sse2 runs the scalar loop there,
-// since without a fused multiply-add a vector sum would need a second
-// rounding). Throws std::invalid_argument for a path the processor lacks.
-void BlurImageWith(FilterPath path, ImageDocument& doc);
-void ApplyFilterWith(FilterPath path, ImageDocument& doc, const FilterKernel& kernel);
+}  // namespace reference

@@ -117,13 +117,12 @@ void InvertColors(ImageDocument& doc)
     const int32_t height = doc.Height();
     if (!doc.Bits || width <= 0 || height <= 0)
         return;
-    void (*invert)(uint8_t*, size_t) = InvertSpanScalar;
+    using InvertSpan = void (*)(uint8_t*, size_t);
+    doc.ForEachPixelRun(ChoosePath<InvertSpan>({
+        {SimdLevel::Scalar, InvertSpanScalar},
 #if defined(__x86_64__)
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::Avx2: invert = InvertSpanAvx2; break;
-    case SimdLevel::Sse: invert = InvertSpanSse; break;
-    case SimdLevel::None: break;
-    }
+        {SimdLevel::Sse41, InvertSpanSse},
+        {SimdLevel::Avx2, InvertSpanAvx2},
 #endif
-    doc.ForEachPixelRun(invert);
+    }));
 }

@@ -269,11 +269,13 @@ void FlipHorizontal(ImageDocument& doc)
     const int32_t height = doc.Height();
     if (!doc.Bits || width < 2 || height <= 0)
         return;
-    void (*flip)(uint8_t*, int32_t) = FlipRowScalar;
+    using FlipRow = void (*)(uint8_t*, int32_t);
+    const FlipRow flip = ChoosePath<FlipRow>({
+        {SimdLevel::Scalar, FlipRowScalar},
 #if defined(__x86_64__)
-    if (ActiveSimdLevel() >= SimdLevel::Sse)
-        flip = FlipRowSse;
+        {SimdLevel::Sse41, FlipRowSse},
 #endif
+    });
     const size_t stride = static_cast<size_t>(doc.Stride());
     for (int32_t y = 0; y < height; ++y)
         flip(doc.Bits.get() + static_cast<size_t>(y) * stride, width);
@@ -285,14 +287,14 @@ void FlipVertical(ImageDocument& doc)
     const int32_t height = doc.Height();
     if (!doc.Bits || width <= 0 || height < 2)
         return;
-    void (*swap)(uint8_t*, uint8_t*, size_t) = SwapSpansScalar;
+    using SwapSpans = void (*)(uint8_t*, uint8_t*, size_t);
+    const SwapSpans swap = ChoosePath<SwapSpans>({
+        {SimdLevel::Scalar, SwapSpansScalar},
 #if defined(__x86_64__)
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::Avx2: swap = SwapSpansAvx2; break;
-    case SimdLevel::Sse: swap = SwapSpansSse; break;
-    case SimdLevel::None: break;
-    }
+        {SimdLevel::Sse41, SwapSpansSse},
+        {SimdLevel::Avx2, SwapSpansAvx2},
 #endif
+    });
     const size_t stride = static_cast<size_t>(doc.Stride());
     const size_t rowBytes = static_cast<size_t>(3 * width);
     uint8_t* lower = doc.Bits.get();

@@ -3,6 +3,7 @@
 #include "ops/RotateMap.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -56,11 +57,6 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
     return p;
 }
 
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
-{
-    return RotateImage(doc, resize, angle, BestRotateKernel());
-}
-
 RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
                                 TColor background)
 {
@@ -81,20 +77,31 @@ RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams&
     return m;
 }
 
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle, RotateKernel kernel)
+namespace {
+
+RotateOutcome Rotate(ImageDocument& doc, bool resize, float angle, void (*map)(const RotateMapping&))
 {
     const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
     if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
         return RotateOutcome::TooLarge;
-
-    // The source is described before AllocImage rewrites the headers.
-    RotateMapping mapping = MakeRotateMapping(doc, p, nullptr, doc.BackColor);
-    int32_t newPad = 0;
-    PixelBuffer result = doc.AllocImage(p.NewW, p.NewH, newPad);
-    mapping.Target = result.get();
-    MapRotation(mapping, kernel);
-
-    doc.RowPad = newPad;
-    doc.Bits = std::move(result);
+    Image result = Image::Allocate(p.NewW, p.NewH);
+    map(MakeRotateMapping(doc, p, result.Bits.get(), doc.BackColor));
+    doc.ReplaceImage(std::move(result));
     return RotateOutcome::Done;
 }
+
+}  // namespace
+
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
+{
+    return Rotate(doc, resize, angle, MapRotation);
+}
+
+namespace reference {
+
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
+{
+    return Rotate(doc, resize, angle, reference::MapRotation);
+}
+
+}  // namespace reference

@@ -57,7 +57,7 @@ RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams&
 
 enum class RotateOutcome {
     Done,
-    TooLarge,   // with resize the result would exceed 2048 in width or height
+    TooLarge,   // with resize the result would exceed MaxImageSide in width or height
 };
 
 // Replaces the image by the one turned by angle degrees. Without resize the
@@ -66,6 +66,10 @@ enum class RotateOutcome {
 // anything changes (TooLarge; the document is as it was). Uncovered pixels
 // get BackColor. Shows nothing and touches no flag.
 RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle);
-// The same with a chosen mapping kernel (RotateKernel::Reference runs the
-// plain loop that defines the result).
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle, RotateKernel kernel);
+
+namespace reference {
+
+// The same through the plain mapping loop.
+RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle);
+
+}  // namespace reference

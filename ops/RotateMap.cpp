@@ -5,9 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "core/Simd.h"
+
+#if defined(__x86_64__)
 #include <immintrin.h>
-#define BMPEDIT_ROTATE_X86 1
 #endif
 
 namespace {
@@ -162,7 +163,7 @@ struct FastKernels {
     CopyQuarterTurn QuarterTurn;   // or nullptr: the general tiles then
 };
 
-#ifdef BMPEDIT_ROTATE_X86
+#if defined(__x86_64__)
 
 // Eight pixels a step: their source offsets in one vector, a gather of four
 // bytes at each (the fourth is dropped), and 24 bytes stored. The fourth byte
@@ -239,6 +240,27 @@ __attribute__((target("avx2"))) void CopyReversedAvx2(uint8_t* target, const uin
     CopyReversedScalar(target, lastSource, pixels);
 }
 
+// out[k] lane j = r[j] lane k.
+__attribute__((target("avx2"), always_inline)) inline void Transpose8x8(const __m256i (&r)[8], __m256i (&out)[8])
+{
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    out[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    out[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    out[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    out[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    out[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    out[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    out[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    out[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
 // A quarter turn: along a target row X stays and Y moves by exactly one row a
 // column, and from one target row to the next X moves by one pixel, so the
 // rectangle is a transpose of a source rectangle, with its order reversed on
@@ -275,19 +297,8 @@ __attribute__((target("avx2"))) void CopyQuarterTurnAvx2(const RotateMapping& m,
                     for (int j = 0; j < 8; ++j)
                         r[j] = LoadEightPixels(m.Source + static_cast<size_t>(y + yStep * j) * sourceStride +
                                                3 * static_cast<size_t>(xLow));
-                    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-                    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-                    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-                    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-                    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-                    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-                    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-                    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-                    const __m256i out[8] = {
-                        _mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
-                        _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
-                        _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
-                        _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
+                    __m256i out[8];
+                    Transpose8x8(r, out);
                     for (int k = 0; k < 8; ++k) {
                         const int32_t targetRow = xStep > 0 ? row + k : row + 7 - k;
                         StoreEightPixels(m.Target + static_cast<size_t>(targetRow) * targetStride +
@@ -310,142 +321,143 @@ __attribute__((target("avx2"))) void CopyQuarterTurnAvx2(const RotateMapping& m,
     }
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
-void MapFast(const RotateMapping& m, const FastKernels& kernels)
-{
-    const int64_t limitX = int64_t{m.SourceWidth} << 16;
-    const int64_t limitY = int64_t{m.SourceHeight} << 16;
-    const size_t sourceStride = static_cast<size_t>(m.SourceStride);
-    const size_t targetStride = static_cast<size_t>(m.TargetStride);
-    const BackgroundRun background(m.Background);
-    std::unique_ptr<Span[]> spans(new Span[static_cast<size_t>(m.TargetHeight)]);
-    for (int32_t row = 0; row < m.TargetHeight; ++row) {
-        const int64_t xRow = int64_t{m.X0} - int64_t{row} * m.Sin16;
-        const int64_t yRow = int64_t{m.Y0} + int64_t{row} * m.Cos16;
-        int64_t lo = 0, hi = m.TargetWidth;
-        ClipSpan(xRow, m.Cos16, limitX, lo, hi);
-        ClipSpan(yRow, m.Sin16, limitY, lo, hi);
-        spans[static_cast<size_t>(row)] = {static_cast<int32_t>(lo), static_cast<int32_t>(hi)};
+// The fast mapping of one target: the inside span of every row first, then
+// the rows filled by the path that fits the angle.
+class FastMapping {
+public:
+    FastMapping(const RotateMapping& m, const FastKernels& kernels)
+        : m_(m), kernels_(kernels), targetStride_(static_cast<size_t>(m.TargetStride)), background_(m.Background),
+          spans_(new Span[static_cast<size_t>(m.TargetHeight)])
+    {
+        const int64_t limitX = int64_t{m.SourceWidth} << 16;
+        const int64_t limitY = int64_t{m.SourceHeight} << 16;
+        for (int32_t row = 0; row < m.TargetHeight; ++row) {
+            int64_t lo = 0, hi = m.TargetWidth;
+            ClipSpan(XRow(row), m.Cos16, limitX, lo, hi);
+            ClipSpan(YRow(row), m.Sin16, limitY, lo, hi);
+            spans_[static_cast<size_t>(row)] = {static_cast<int32_t>(lo), static_cast<int32_t>(hi)};
+        }
     }
-    auto fillOutside = [&](int32_t row, int32_t left, int32_t right) {
-        uint8_t* targetRow = m.Target + static_cast<size_t>(row) * targetStride;
-        const Span span = spans[static_cast<size_t>(row)];
+
+    void Run()
+    {
+        if (m_.Sin16 == 0 && (m_.Cos16 == 65536 || m_.Cos16 == -65536))
+            MapStraight();
+        else if (kernels_.QuarterTurn && m_.Cos16 == 0 && (m_.Sin16 == 65536 || m_.Sin16 == -65536))
+            MapQuarterTurn();
+        else
+            MapTiles();
+    }
+
+private:
+    int64_t XRow(int32_t row) const { return int64_t{m_.X0} - int64_t{row} * m_.Sin16; }
+    int64_t YRow(int32_t row) const { return int64_t{m_.Y0} + int64_t{row} * m_.Cos16; }
+    uint8_t* TargetRow(int32_t row) const { return m_.Target + static_cast<size_t>(row) * targetStride_; }
+    Span SpanOf(int32_t row) const { return spans_[static_cast<size_t>(row)]; }
+
+    // Fills the pixels of columns [left, right) of a row outside its span.
+    void FillOutside(int32_t row, int32_t left, int32_t right) const
+    {
+        const Span span = SpanOf(row);
         const int32_t begin = std::clamp(span.Begin, left, right);
         const int32_t end = std::clamp(span.End, begin, right);
-        background.Fill(targetRow + 3 * static_cast<size_t>(left), begin - left);
-        background.Fill(targetRow + 3 * static_cast<size_t>(end), right - end);
-    };
-
-    if (m.Sin16 == 0 && (m.Cos16 == 65536 || m.Cos16 == -65536)) {
-        for (int32_t row = 0; row < m.TargetHeight; ++row) {
-            fillOutside(row, 0, m.TargetWidth);
-            const Span span = spans[static_cast<size_t>(row)];
-            if (span.Begin >= span.End)
-                continue;
-            const int64_t x = (int64_t{m.X0} + int64_t{span.Begin} * m.Cos16) >> 16;
-            const int64_t y = (int64_t{m.Y0} + int64_t{row} * m.Cos16) >> 16;
-            const uint8_t* first = m.Source + static_cast<size_t>(y) * sourceStride + 3 * static_cast<size_t>(x);
-            uint8_t* target = m.Target + static_cast<size_t>(row) * targetStride + 3 * static_cast<size_t>(span.Begin);
-            if (m.Cos16 > 0)
-                std::memcpy(target, first, 3 * static_cast<size_t>(span.End - span.Begin));
-            else
-                kernels.Reversed(target, first, span.End - span.Begin);
-        }
-        return;
+        background_.Fill(TargetRow(row) + 3 * static_cast<size_t>(left), begin - left);
+        background_.Fill(TargetRow(row) + 3 * static_cast<size_t>(end), right - end);
     }
 
-    if (kernels.QuarterTurn && m.Cos16 == 0 && (m.Sin16 == 65536 || m.Sin16 == -65536)) {
-        // X does not depend on the column nor Y on the row, so the inside
-        // pixels form one rectangle: the rows whose span is not empty, all
-        // with the same span.
+    // No turn or a half turn: each row's span is a piece of one source row.
+    void MapStraight() const
+    {
+        const size_t sourceStride = static_cast<size_t>(m_.SourceStride);
+        for (int32_t row = 0; row < m_.TargetHeight; ++row) {
+            FillOutside(row, 0, m_.TargetWidth);
+            const Span span = SpanOf(row);
+            if (span.Begin >= span.End)
+                continue;
+            const int64_t x = (int64_t{m_.X0} + int64_t{span.Begin} * m_.Cos16) >> 16;
+            const int64_t y = YRow(row) >> 16;
+            const uint8_t* first = m_.Source + static_cast<size_t>(y) * sourceStride + 3 * static_cast<size_t>(x);
+            uint8_t* target = TargetRow(row) + 3 * static_cast<size_t>(span.Begin);
+            if (m_.Cos16 > 0)
+                std::memcpy(target, first, 3 * static_cast<size_t>(span.End - span.Begin));
+            else
+                kernels_.Reversed(target, first, span.End - span.Begin);
+        }
+    }
+
+    // X does not depend on the column nor Y on the row, so the inside pixels
+    // form one rectangle: the rows whose span is not empty, all with the same
+    // span.
+    void MapQuarterTurn() const
+    {
         int32_t top = -1, bottom = -1;
-        for (int32_t row = 0; row < m.TargetHeight; ++row) {
-            fillOutside(row, 0, m.TargetWidth);
-            if (spans[static_cast<size_t>(row)].Begin < spans[static_cast<size_t>(row)].End) {
+        for (int32_t row = 0; row < m_.TargetHeight; ++row) {
+            FillOutside(row, 0, m_.TargetWidth);
+            if (SpanOf(row).Begin < SpanOf(row).End) {
                 if (top < 0)
                     top = row;
                 bottom = row + 1;
             }
         }
         if (top >= 0)
-            kernels.QuarterTurn(m, top, bottom, spans[static_cast<size_t>(top)].Begin,
-                                spans[static_cast<size_t>(top)].End);
-        return;
+            kernels_.QuarterTurn(m_, top, bottom, SpanOf(top).Begin, SpanOf(top).End);
     }
 
     // Closer to the horizontal than to the vertical, a target row walks
     // along the source rows and row after row reuses the lines just read, so
     // whole rows are walked; closer to the vertical, tiles.
-    const bool steep = std::abs(int64_t{m.Sin16}) > std::abs(int64_t{m.Cos16});
-    const int32_t tileRows = steep ? TileRows : 1;
-    const int32_t tileCols = steep ? TileCols : m.TargetWidth;
-    for (int32_t top = 0; top < m.TargetHeight; top += tileRows) {
-        const int32_t bottom = std::min(top + tileRows, m.TargetHeight);
-        for (int32_t left = 0; left < m.TargetWidth; left += tileCols) {
-            const int32_t right = std::min(left + tileCols, m.TargetWidth);
-            for (int32_t row = top; row < bottom; ++row) {
-                fillOutside(row, left, right);
-                const Span span = spans[static_cast<size_t>(row)];
-                const int32_t begin = std::clamp(span.Begin, left, right);
-                const int32_t end = std::clamp(span.End, begin, right);
-                if (begin < end)
-                    kernels.Inside(m, m.Target + static_cast<size_t>(row) * targetStride,
-                                   int64_t{m.X0} - int64_t{row} * m.Sin16, int64_t{m.Y0} + int64_t{row} * m.Cos16,
-                                   begin, end);
+    void MapTiles() const
+    {
+        const bool steep = std::abs(int64_t{m_.Sin16}) > std::abs(int64_t{m_.Cos16});
+        const int32_t tileRows = steep ? TileRows : 1;
+        const int32_t tileCols = steep ? TileCols : m_.TargetWidth;
+        for (int32_t top = 0; top < m_.TargetHeight; top += tileRows) {
+            const int32_t bottom = std::min(top + tileRows, m_.TargetHeight);
+            for (int32_t left = 0; left < m_.TargetWidth; left += tileCols) {
+                const int32_t right = std::min(left + tileCols, m_.TargetWidth);
+                for (int32_t row = top; row < bottom; ++row) {
+                    FillOutside(row, left, right);
+                    const Span span = SpanOf(row);
+                    const int32_t begin = std::clamp(span.Begin, left, right);
+                    const int32_t end = std::clamp(span.End, begin, right);
+                    if (begin < end)
+                        kernels_.Inside(m_, TargetRow(row), XRow(row), YRow(row), begin, end);
+                }
             }
         }
     }
-}
+
+    const RotateMapping& m_;
+    const FastKernels& kernels_;
+    const size_t targetStride_;
+    const BackgroundRun background_;
+    std::unique_ptr<Span[]> spans_;
+};
 
 }  // namespace
 
-bool RotateKernelAvailable(RotateKernel kernel)
-{
-    switch (kernel) {
-    case RotateKernel::Reference:
-    case RotateKernel::Tiled:
-        return true;
-    case RotateKernel::Avx2:
-#ifdef BMPEDIT_ROTATE_X86
-        return HasAvx2();
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
-RotateKernel BestRotateKernel()
-{
-    return RotateKernelAvailable(RotateKernel::Avx2) ? RotateKernel::Avx2 : RotateKernel::Tiled;
-}
-
-void MapRotation(const RotateMapping& mapping, RotateKernel kernel)
+void MapRotation(const RotateMapping& mapping)
 {
     if (mapping.TargetWidth <= 0 || mapping.TargetHeight <= 0)
         return;
-    switch (kernel) {
-    case RotateKernel::Reference:
-        MapReference(mapping);
-        return;
-    case RotateKernel::Tiled:
-        MapFast(mapping, {CopyInsideScalar, CopyReversedScalar, nullptr});
-        return;
-    case RotateKernel::Avx2:
-#ifdef BMPEDIT_ROTATE_X86
-        if (HasAvx2()) {
-            MapFast(mapping, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2});
-            return;
-        }
+    const FastKernels kernels = ChoosePath<FastKernels>({
+        {SimdLevel::Scalar, {CopyInsideScalar, CopyReversedScalar, nullptr}},
+#if defined(__x86_64__)
+        {SimdLevel::Avx2, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2}},
 #endif
-        MapFast(mapping, {CopyInsideScalar, CopyReversedScalar, nullptr});
-        return;
-    }
+    });
+    FastMapping(mapping, kernels).Run();
 }
+
+namespace reference {
+
+void MapRotation(const RotateMapping& mapping)
+{
+    if (mapping.TargetWidth <= 0 || mapping.TargetHeight <= 0)
+        return;
+    MapReference(mapping);
+}
+
+}  // namespace reference

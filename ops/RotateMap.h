@@ -27,19 +27,16 @@ struct RotateMapping {
     TColor Background = 0;
 };
 
-enum class RotateKernel {
-    Reference,   // the plain per-pixel loop, which defines the result
-    Tiled,       // the same bytes: the inside span of each row found at once and
-                 // copied without tests, in tiles at steep angles for cache
-                 // locality; rows of a half turn or none copied whole
-    Avx2,        // Tiled with eight pixels a step (gathers; a quarter turn as
-                 // 8 x 8 block transposes)
-};
+// Writes every pixel of the target; its padding bytes are not written. The
+// inside span of each target row is found at once and copied without tests,
+// in tiles at steep angles for cache locality, and rows of a half turn or
+// none are copied whole; from the Avx2 level on, eight pixels a step
+// (gathers) and a quarter turn as 8 x 8 block transposes.
+void MapRotation(const RotateMapping& mapping);
 
-// Whether this processor can run the kernel.
-bool RotateKernelAvailable(RotateKernel kernel);
-// The fastest available kernel.
-RotateKernel BestRotateKernel();
+namespace reference {
 
-// Writes every pixel of the target; its padding bytes are not written.
-void MapRotation(const RotateMapping& mapping, RotateKernel kernel);
+// The plain per-pixel loop, which defines the result.
+void MapRotation(const RotateMapping& mapping);
+
+}  // namespace reference

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -13,12 +14,11 @@ void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
     const int32_t oldStride = doc.Stride();
     const uint8_t* source = doc.Bits.get();
 
-    int32_t newPad = 0;
-    PixelBuffer target = doc.AllocImage(newWidth, newHeight, newPad);
+    Image target = Image::Allocate(newWidth, newHeight);
     const int32_t stepX = (oldWidth * 65536) / newWidth;
     const int32_t stepY = (oldHeight * 65536) / newHeight;
 
-    uint8_t* out = target.get();
+    uint8_t* out = target.Bits.get();
     int32_t accY = 0;
     for (int32_t r = 0; r < newHeight; ++r) {
         const uint8_t* row = source + static_cast<size_t>(accY >> 16) * oldStride;
@@ -31,12 +31,10 @@ void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
             out += 3;
             accX += stepX;
         }
-        out += newPad;
+        out += target.RowPad;
         accY += stepY;
     }
-
-    doc.RowPad = newPad;
-    doc.Bits = std::move(target);
+    doc.ReplaceImage(std::move(target));
 }
 
 }  // namespace reference
@@ -83,8 +81,7 @@ void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
     const int32_t stepY = (oldHeight * 65536) / newHeight;
 
     // Every target row samples the same columns: their source offsets once,
-    // by the same accumulation as the plain loop. Made before AllocImage
-    // rewrites the headers, so that nothing can fail after it.
+    // by the same accumulation as the plain loop.
     std::vector<int32_t> offsets(static_cast<size_t>(newWidth));
     int32_t wideEnd = newWidth - 1;   // the last target pixel is copied as three bytes
     {
@@ -98,15 +95,14 @@ void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
         }
     }
 
-    int32_t newPad = 0;
-    PixelBuffer target = doc.AllocImage(newWidth, newHeight, newPad);
-    const size_t newStride = static_cast<size_t>(3 * newWidth + newPad);
+    Image target = Image::Allocate(newWidth, newHeight);
+    const size_t newStride = static_cast<size_t>(target.Stride());
     const size_t newRowBytes = static_cast<size_t>(3 * newWidth);
 
     int32_t accY = 0;
     int32_t previousY = -1;
     for (int32_t r = 0; r < newHeight; ++r) {
-        uint8_t* out = target.get() + static_cast<size_t>(r) * newStride;
+        uint8_t* out = target.Bits.get() + static_cast<size_t>(r) * newStride;
         const int32_t y = accY >> 16;
         if (y == previousY) {
             // The same source row as the target row below: copy its pixels.
@@ -121,7 +117,5 @@ void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
         previousY = y;
         accY += stepY;
     }
-
-    doc.RowPad = newPad;
-    doc.Bits = std::move(target);
+    doc.ReplaceImage(std::move(target));
 }

@@ -18,11 +18,10 @@
 // once more, and the last once less, than the factor unless it is a power of
 // two.
 //
-// The new buffer comes from AllocImage, which rewrites the headers and
-// ImageSize; RowPad and Bits are replaced after the copy and the old buffer
-// released. The new rows' padding is not written. If the new buffer cannot
-// be allocated, std::bad_alloc leaves the document as it was. Shows nothing
-// and touches no flag.
+// The result is a new image with fresh headers and zero padding, installed
+// whole once every pixel is written; the old buffer is released. If the new
+// buffer cannot be allocated, std::bad_alloc leaves the document as it was.
+// Shows nothing and touches no flag.
 void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight);
 
 namespace reference {

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "core/Simd.h"
+
+#if defined(__x86_64__)
 #include <immintrin.h>
-#define BMPEDIT_TONE_X86 1
 #endif
 
 int32_t BrightnessOffset(int32_t brightness)
@@ -58,7 +59,9 @@ ToneTable BuildToneTable(std::span<const ChannelParams, 3> params)
     return table;
 }
 
-void MapTonePlain(ImageDocument& doc, const ToneTable& table)
+namespace reference {
+
+void MapTone(ImageDocument& doc, const ToneTable& table)
 {
     const uint8_t* red = table.data();
     const uint8_t* green = table.data() + 256;
@@ -76,7 +79,9 @@ void MapTonePlain(ImageDocument& doc, const ToneTable& table)
     }
 }
 
-#ifdef BMPEDIT_TONE_X86
+}  // namespace reference
+
+#if defined(__x86_64__)
 
 namespace {
 
@@ -156,38 +161,17 @@ BMPEDIT_VBMI void MapImageVbmi(ImageDocument& doc, const ToneTable& table)
 
 }  // namespace
 
-bool HaveToneVbmi()
-{
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi");
-    return have;
-}
-
-void MapToneVbmi(ImageDocument& doc, const ToneTable& table)
-{
-    MapImageVbmi(doc, table);
-}
-
-#else
-
-bool HaveToneVbmi()
-{
-    return false;
-}
-
-void MapToneVbmi(ImageDocument& doc, const ToneTable& table)
-{
-    MapTonePlain(doc, table);
-}
-
 #endif
 
 void MapTone(ImageDocument& doc, const ToneTable& table)
 {
-    if (HaveToneVbmi())
-        MapToneVbmi(doc, table);
-    else
-        MapTonePlain(doc, table);
+    using MapImage = void (*)(ImageDocument&, const ToneTable&);
+    ChoosePath<MapImage>({
+        {SimdLevel::Scalar, reference::MapTone},
+#if defined(__x86_64__)
+        {SimdLevel::Avx512Vbmi, MapImageVbmi},
+#endif
+    })(doc, table);
 }
 
 void ApplyBrightContrast(ImageDocument& doc, std::span<const ChannelParams, 3> params)

@@ -51,17 +51,19 @@ ToneTable BuildToneTable(std::span<const ChannelParams, 3> params);
 // Size, headers and padding bytes are left alone. Touches no flag.
 void ApplyBrightContrast(ImageDocument& doc, std::span<const ChannelParams, 3> params);
 
-// The pixel pass alone. MapTonePlain is the reference: one byte at a time in
-// buffer order. MapToneVbmi gives the same bytes with AVX-512 VBMI byte
-// permutes and may be called only when HaveToneVbmi() is true. MapTone picks
-// the fastest the processor supports.
-void MapTonePlain(ImageDocument& doc, const ToneTable& table);
-bool HaveToneVbmi();
-void MapToneVbmi(ImageDocument& doc, const ToneTable& table);
+// The pixel pass alone; from the Avx512Vbmi level on, 64 bytes at a time by
+// byte permutes.
 void MapTone(ImageDocument& doc, const ToneTable& table);
 
+namespace reference {
+
+// The plain loop that defines MapTone: one byte at a time in buffer order.
+void MapTone(ImageDocument& doc, const ToneTable& table);
+
+}  // namespace reference
+
 // The tone line as the dialog plots it in a frame of left, top, width and
-// height pixels (the design's frame is 24, 32, 128 x 128): input level j at
+// height pixels (the dialog's frame is 24, 32, 128 x 128): input level j at
 // column left + j / 2, output level v at row yc - (v - 128) / 2, where yc is
 // (top + bottom) >> 1. The line is cut where it leaves the frame through the
 // bottom or the top edge; a line that lies wholly below or above the frame is

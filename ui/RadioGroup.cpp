@@ -4,38 +4,51 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent), Buttons(new QButtonGroup(this))
+void keepTabStopOnChecked(QButtonGroup* group)
 {
-    Buttons->setExclusive(true);
+    group->setExclusive(true);
+    for (QAbstractButton* button : group->buttons())
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, [](QAbstractButton* button, bool checked) {
+        button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+}
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
+{
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 2, 4, 2);
     column->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto* item = new QRadioButton(items[i], this);
-        item->setFocusPolicy(Qt::ClickFocus);
-        Buttons->addButton(item, i);
+        buttons_->addButton(item, i);
         column->addWidget(item);
     }
-    connect(Buttons, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* item, bool checked) {
-        item->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    keepTabStopOnChecked(buttons_);
+    connect(buttons_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool checked) {
         if (checked)
-            emit Click();
+            emit choiceChanged();
     });
 }
 
-int TRadioGroup::ItemIndex() const
+int RadioGroup::checkedIndex() const
 {
-    return Buttons->checkedId();
+    return buttons_->checkedId();
 }
 
-void TRadioGroup::SetItemIndex(int index)
+void RadioGroup::setCheckedIndex(int index)
 {
-    if (QAbstractButton* item = Buttons->button(index))
+    if (QAbstractButton* item = buttons_->button(index))
         item->setChecked(true);
 }
 
-QRadioButton* TRadioGroup::Item(int index) const
+QRadioButton* RadioGroup::item(int index) const
 {
-    return static_cast<QRadioButton*>(Buttons->button(index));
+    return static_cast<QRadioButton*>(buttons_->button(index));
+}
+
+QList<QAbstractButton*> RadioGroup::items() const
+{
+    return buttons_->buttons();
 }

@@ -1,27 +1,33 @@
-// A captioned frame of radio buttons of which exactly one is chosen. The
-// group is one stop of the tab order, at the chosen item, and the arrow keys
-// move the choice.
+// Radio buttons of which exactly one is chosen. The buttons are one stop of
+// the tab order, at the chosen one, and the arrow keys move the choice.
 #pragma once
 
 #include <QGroupBox>
 #include <QStringList>
 
+class QAbstractButton;
 class QButtonGroup;
 class QRadioButton;
 
-class TRadioGroup : public QGroupBox {
+// Makes the buttons of group one tab stop that follows the checked button.
+void keepTabStopOnChecked(QButtonGroup* group);
+
+// A captioned frame of radio buttons in a column.
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
-    QButtonGroup* Buttons = nullptr;   // item i has id i
-
-    int ItemIndex() const;             // the chosen item, -1 for none
-    // Chooses an item; a new choice raises Click as a click on it would.
-    void SetItemIndex(int index);
-    QRadioButton* Item(int index) const;
+    int checkedIndex() const;   // -1 for none
+    // Chooses an item; a new choice raises choiceChanged as a click would.
+    void setCheckedIndex(int index);
+    QRadioButton* item(int index) const;
+    QList<QAbstractButton*> items() const;
 
 signals:
-    // Another item was chosen: by a click, the arrow keys or SetItemIndex.
-    void Click();
+    // Another item was chosen: by a click, the arrow keys or setCheckedIndex.
+    void choiceChanged();
+
+private:
+    QButtonGroup* buttons_ = nullptr;   // item i has id i
 };

@@ -56,16 +56,7 @@ TEST(BatchImageOptions, GiveTheOperationsBytesInTheOrderGiven)
         ImageDocument expected;
         ASSERT_EQ(LoadDocument(expected, source), BmpError::None);
         c.Expected(expected);
-        ImageDocument written;
-        ASSERT_EQ(LoadDocument(written, target), BmpError::None);
-        EXPECT_EQ(written.Width(), expected.Width());
-        EXPECT_EQ(written.Height(), expected.Height());
-        EXPECT_EQ(written.FileHeader.bfSize, expected.FileHeader.bfSize);
-        // Pixel bytes row by row; padding carries no data.
-        for (int32_t y = 0; y < expected.Height(); ++y)
-            EXPECT_EQ(0, std::memcmp(written.Bits.get() + y * written.Stride(), expected.Bits.get() + y * expected.Stride(),
-                                     static_cast<size_t>(3 * expected.Width())))
-                << "row " << y;
+        EXPECT_TRUE(testfiles::ReadAll(target) == testfiles::FileBytes(expected));
     }
     std::filesystem::remove(source);
     std::filesystem::remove(target);

@@ -42,12 +42,7 @@ TEST(BatchRotate, GivesTheEditorsBytes)
         ImageDocument expected = testimg::Copy(original);
         expected.BackColor = 0xFFFFFF;
         ASSERT_EQ(RotateImage(expected, c.Resize, c.Angle), RotateOutcome::Done);
-        const ImageDocument written = Load(target);
-        EXPECT_EQ(written.Width(), expected.Width()) << c.Value;
-        EXPECT_EQ(written.Height(), expected.Height()) << c.Value;
-        for (int32_t y = 0; y < expected.Height(); ++y)
-            for (int32_t x = 0; x < expected.Width(); ++x)
-                ASSERT_EQ(testimg::Rgb(written, x, y), testimg::Rgb(expected, x, y)) << c.Value;
+        EXPECT_TRUE(testfiles::ReadAll(target) == testfiles::FileBytes(expected)) << c.Value;
         std::filesystem::remove(target);
     }
     std::filesystem::remove(source);

@@ -43,15 +43,9 @@ TEST(BatchTone, NamedChannelTakesTheDialogsSettingsOthersKeepTheIdentity)
     for (const auto& c : cases) {
         std::string err;
         ASSERT_EQ(RunBatch({"--tone", c.Value, input, output}, &err), batch::ExitOk) << c.Value << ": " << err;
-        ImageDocument written;
-        ASSERT_EQ(LoadDocument(written, output), BmpError::None);
         ImageDocument expected = testimg::Copy(source);
         ApplyBrightContrast(expected, c.Expected);
-        // Colour bytes as the editor makes them; padding is not image data
-        // and the writer need not keep it.
-        for (int32_t y = 0; y < 3; ++y)
-            for (int32_t x = 0; x < 7; ++x)
-                ASSERT_EQ(testimg::Rgb(written, x, y), testimg::Rgb(expected, x, y)) << c.Value;
+        EXPECT_TRUE(testfiles::ReadAll(output) == testfiles::FileBytes(expected)) << c.Value;
     }
     std::filesystem::remove(input);
     std::filesystem::remove(output);

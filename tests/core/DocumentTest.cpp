@@ -52,27 +52,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CalcImageSizeTest,
                                            SizeCase{4, 1, 0, 12}, SizeCase{5, 1, 1, 16},
                                            SizeCase{2048, 2048, 0, 12582912}));
 
-TEST(Document, AllocImageWithALocalPadDescribesTheNewSizeOnly)
+// Every field of an installed image describes it; the name and the flags are
+// the document's own and stay.
+TEST(Document, ReplaceImageInstallsHeadersBufferAndLayoutTogether)
 {
     ImageDocument doc;
     doc.NewImage(3, 2, 0);
-    const uint8_t* oldBits = doc.Bits.get();
-    int32_t pad = -1;
-    PixelBuffer fresh = doc.AllocImage(5, 7, pad);
-    EXPECT_EQ(pad, 1);
-    EXPECT_EQ(doc.RowPad, 3) << "RowPad changes only when passed itself";
-    EXPECT_EQ(doc.Bits.get(), oldBits);
+    doc.FileName = "a.bmp";
+    doc.Modified = true;
+    Image image = Image::Allocate(5, 7);
+    const uint8_t* fresh = image.Bits.get();
+    doc.ReplaceImage(std::move(image));
+    EXPECT_EQ(doc.Bits.get(), fresh);
+    EXPECT_EQ(doc.RowPad, 1);
     EXPECT_EQ(doc.ImageSize, 7 * 16);
     EXPECT_EQ(doc.InfoHeader.biWidth, 5);
     EXPECT_EQ(doc.InfoHeader.biHeight, 7);
-    EXPECT_EQ(doc.FileHeader.bfSize, 54u + 112u);
     EXPECT_EQ(doc.InfoHeader.biSizeImage, 112u);
+    EXPECT_EQ(doc.FileHeader.bfSize, 54u + 112u);
+    EXPECT_EQ(doc.FileHeader.bfOffBits, 54u);
+    EXPECT_EQ(doc.FileName, "a.bmp");
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_TRUE(doc.Untitled);
 }
 
 TEST(Document, FillStoresBlueGreenRedAndSkipsPadding)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(3, 2, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(3, 2));
     std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
     doc.FillImage(0xAB123456);   // red 0x56, green 0x34, blue 0x12; the top byte is ignored
     const std::vector<uint8_t> expected = {0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0x12, 0x34, 0x56, 0xEE, 0xEE, 0xEE,
@@ -87,12 +94,10 @@ TEST(Document, NewBuffersHaveZeroPadding)
     for (int32_t width = 1; width <= 7; ++width) {
         // Dirty the heap the new buffer is likely to come from.
         { PixelBuffer dirty(new uint8_t[4096]); std::memset(dirty.get(), 0xAB, 4096); }
-        ImageDocument doc;
-        int32_t pad = 0;
-        PixelBuffer buffer = doc.AllocImage(width, 9, pad);
+        const Image image = Image::Allocate(width, 9);
         for (int32_t y = 0; y < 9; ++y)
-            for (int32_t i = 0; i < pad; ++i)
-                ASSERT_EQ(buffer[static_cast<size_t>(y * (3 * width + pad) + 3 * width + i)], 0)
+            for (int32_t i = 0; i < image.RowPad; ++i)
+                ASSERT_EQ(image.Bits[static_cast<size_t>(y * image.Stride() + 3 * width + i)], 0)
                     << "width " << width << " row " << y;
     }
 }

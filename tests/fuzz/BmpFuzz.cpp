@@ -13,6 +13,7 @@
 //     and bytes;
 //   - a refused file leaves no buffer behind.
 #include "core/Bmp.h"
+#include "support/TestImages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,19 +41,7 @@ uint32_t ReadU32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool SameHeaders(const BmpImage& a, const BmpImage& b)
-{
-    uint8_t x[BmpHeadersSize], y[BmpHeadersSize];
-    SerializeBmpHeaders(a.FileHeader, a.InfoHeader, x);
-    SerializeBmpHeaders(b.FileHeader, b.InfoHeader, y);
-    return std::memcmp(x, y, BmpHeadersSize) == 0;
-}
-
-bool SameImage(const BmpImage& a, const BmpImage& b)
-{
-    return SameHeaders(a, b) && a.ImageSize == b.ImageSize && a.RowPad == b.RowPad &&
-           std::memcmp(a.Bits.get(), b.Bits.get(), static_cast<size_t>(a.ImageSize)) == 0;
-}
+using testimg::SameImage;
 
 void CheckAccepted(std::span<const uint8_t> bytes, const BmpImage& image, const BmpLayout& layout)
 {

@@ -18,6 +18,7 @@ namespace {
 
 using testimg::Bytes;
 using testimg::Copy;
+using testimg::PixelBytes;
 using testimg::RandomDocument;
 
 struct InPlaceOp {
@@ -50,17 +51,6 @@ std::vector<std::pair<int32_t, int32_t>> Sizes()
     return sizes;
 }
 
-// The pixel bytes of a document, padding left out.
-std::vector<uint8_t> PixelBytes(const ImageDocument& doc)
-{
-    std::vector<uint8_t> pixels;
-    for (int32_t y = 0; y < doc.Height(); ++y) {
-        const uint8_t* row = doc.Bits.get() + static_cast<size_t>(y) * doc.Stride();
-        pixels.insert(pixels.end(), row, row + 3 * doc.Width());
-    }
-    return pixels;
-}
-
 // Gives every padding byte a new random value.
 void ScramblePadding(ImageDocument& doc, uint32_t seed)
 {
@@ -70,82 +60,75 @@ void ScramblePadding(ImageDocument& doc, uint32_t seed)
             doc.Bits[static_cast<size_t>(y) * doc.Stride() + 3 * doc.Width() + k] = static_cast<uint8_t>(rng());
 }
 
-TEST(FastPaths, InPlaceOperationsEqualThePlainLoopsByteForByte)
+class FastPaths : public ::testing::TestWithParam<SimdLevel> {};
+
+TEST_P(FastPaths, InPlaceOperationsEqualThePlainLoopsByteForByte)
 {
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
-        for (const InPlaceOp& op : InPlaceOps()) {
-            uint32_t seed = 1;
-            for (auto [w, h] : Sizes()) {
-                SCOPED_TRACE(testops::LevelName(level) + " " + op.Name + " " + std::to_string(w) + "x" +
-                             std::to_string(h));
-                ImageDocument fast = RandomDocument(w, h, seed++);
-                ImageDocument slow = Copy(fast);
-                op.Fast(fast);
-                op.Reference(slow);
-                // Whole buffers: the padding is compared too, and the plain
-                // loops leave it alone.
-                ASSERT_EQ(Bytes(fast), Bytes(slow));
-            }
+    const ScopedSimdLimit limit(GetParam());
+    for (const InPlaceOp& op : InPlaceOps()) {
+        uint32_t seed = 1;
+        for (auto [w, h] : Sizes()) {
+            SCOPED_TRACE(std::string(op.Name) + " " + std::to_string(w) + "x" +
+                         std::to_string(h));
+            ImageDocument fast = RandomDocument(w, h, seed++);
+            ImageDocument slow = Copy(fast);
+            op.Fast(fast);
+            op.Reference(slow);
+            // Whole buffers: the padding is compared too, and the plain
+            // loops leave it alone.
+            ASSERT_EQ(Bytes(fast), Bytes(slow));
         }
     }
 }
 
 // A path that read padding as pixels would let it show in the result.
-TEST(FastPaths, PaddingNeverReachesThePixels)
+TEST_P(FastPaths, PaddingNeverReachesThePixels)
 {
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
-        for (int32_t w : {1, 2, 3, 5, 6, 7, 33, 67}) {
-            for (const InPlaceOp& op : InPlaceOps()) {
-                SCOPED_TRACE(testops::LevelName(level) + " " + op.Name + " width " + std::to_string(w));
-                ImageDocument a = RandomDocument(w, 4, 7);
-                ImageDocument b = Copy(a);
-                ScramblePadding(b, 8);
-                op.Fast(a);
-                op.Fast(b);
-                EXPECT_EQ(PixelBytes(a), PixelBytes(b));
-            }
-            SCOPED_TRACE(testops::LevelName(level) + " ScaleImage width " + std::to_string(w));
-            ImageDocument a = RandomDocument(w, 4, 9);
+    const ScopedSimdLimit limit(GetParam());
+    for (int32_t w : {1, 2, 3, 5, 6, 7, 33, 67}) {
+        for (const InPlaceOp& op : InPlaceOps()) {
+            SCOPED_TRACE(std::string(op.Name) + " width " + std::to_string(w));
+            ImageDocument a = RandomDocument(w, 4, 7);
             ImageDocument b = Copy(a);
-            ScramblePadding(b, 10);
-            ScaleImage(a, 2 * w + 1, 5);
-            ScaleImage(b, 2 * w + 1, 5);
+            ScramblePadding(b, 8);
+            op.Fast(a);
+            op.Fast(b);
             EXPECT_EQ(PixelBytes(a), PixelBytes(b));
         }
+        SCOPED_TRACE("ScaleImage width " + std::to_string(w));
+        ImageDocument a = RandomDocument(w, 4, 9);
+        ImageDocument b = Copy(a);
+        ScramblePadding(b, 10);
+        ScaleImage(a, 2 * w + 1, 5);
+        ScaleImage(b, 2 * w + 1, 5);
+        EXPECT_TRUE(testimg::SameImage(a, b));
     }
 }
 
-TEST(FastPaths, ScaleEqualsThePlainLoop)
+TEST_P(FastPaths, ScaleEqualsThePlainLoop)
 {
     std::mt19937 rng(77);
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
-        uint32_t seed = 100;
-        for (auto [w, h] : Sizes()) {
-            // Each source width to a smaller, an equal and a larger width
-            // (and 1), with heights that repeat and skip rows.
-            const int32_t targets[] = {1, std::max(1, w / 3), std::max(1, w - 1), w, std::min(w + 1, MaxImageSide),
-                                       std::min(3 * w + 2, MaxImageSide), static_cast<int32_t>(rng() % 140) + 1};
-            for (int32_t newW : targets) {
-                const int32_t newH = static_cast<int32_t>(rng() % 12) + 1;
-                SCOPED_TRACE(testops::LevelName(level) + " " + std::to_string(w) + "x" + std::to_string(h) + " to " +
-                             std::to_string(newW) + "x" + std::to_string(newH));
-                ImageDocument fast = RandomDocument(w, h, seed++);
-                ImageDocument slow = Copy(fast);
-                ScaleImage(fast, newW, newH);
-                reference::ScaleImage(slow, newW, newH);
-                ASSERT_EQ(fast.ImageSize, slow.ImageSize);
-                ASSERT_EQ(fast.RowPad, slow.RowPad);
-                // The new padding is never written, so only the pixels count.
-                ASSERT_EQ(PixelBytes(fast), PixelBytes(slow));
-            }
+    const ScopedSimdLimit limit(GetParam());
+    uint32_t seed = 100;
+    for (auto [w, h] : Sizes()) {
+        // Each source width to a smaller, an equal and a larger width
+        // (and 1), with heights that repeat and skip rows.
+        const int32_t targets[] = {1, std::max(1, w / 3), std::max(1, w - 1), w, std::min(w + 1, MaxImageSide),
+                                   std::min(3 * w + 2, MaxImageSide), static_cast<int32_t>(rng() % 140) + 1};
+        for (int32_t newW : targets) {
+            const int32_t newH = static_cast<int32_t>(rng() % 12) + 1;
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " to " +
+                         std::to_string(newW) + "x" + std::to_string(newH));
+            ImageDocument fast = RandomDocument(w, h, seed++);
+            ImageDocument slow = Copy(fast);
+            ScaleImage(fast, newW, newH);
+            reference::ScaleImage(slow, newW, newH);
+            ASSERT_TRUE(testimg::SameImage(fast, slow));
         }
     }
 }
 
-TEST(FastPaths, LargestScalingsEqualThePlainLoop)
+TEST_P(FastPaths, LargestScalingsEqualThePlainLoop)
 {
     const std::pair<int32_t, int32_t> cases[][2] = {
         {{2048, 2048}, {1500, 1500}},
@@ -153,18 +136,18 @@ TEST(FastPaths, LargestScalingsEqualThePlainLoop)
         {{2048, 3}, {1, 2048}},
         {{7, 2048}, {2048, 1}},
     };
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testops::LevelName(level) + " to " + std::to_string(c[1].first) + "x" +
-                         std::to_string(c[1].second));
-            ImageDocument fast = RandomDocument(c[0].first, c[0].second, 5);
-            ImageDocument slow = Copy(fast);
-            ScaleImage(fast, c[1].first, c[1].second);
-            reference::ScaleImage(slow, c[1].first, c[1].second);
-            ASSERT_EQ(PixelBytes(fast), PixelBytes(slow));
-        }
+    const ScopedSimdLimit limit(GetParam());
+    for (const auto& c : cases) {
+        SCOPED_TRACE("to " + std::to_string(c[1].first) + "x" +
+                     std::to_string(c[1].second));
+        ImageDocument fast = RandomDocument(c[0].first, c[0].second, 5);
+        ImageDocument slow = Copy(fast);
+        ScaleImage(fast, c[1].first, c[1].second);
+        reference::ScaleImage(slow, c[1].first, c[1].second);
+        ASSERT_TRUE(testimg::SameImage(fast, slow));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, FastPaths, ::testing::ValuesIn(testsimd::Levels()), testsimd::ParamName);
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ops/Filter.h"
+#include "support/SimdLevels.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -58,29 +59,10 @@ std::vector<uint8_t> ReferenceFilter(const ImageDocument& doc, const FilterKerne
     return out;
 }
 
-std::vector<FilterPath> SupportedPaths()
-{
-    std::vector<FilterPath> paths;
-    for (FilterPath path : {FilterPath::Scalar, FilterPath::Sse2, FilterPath::Avx2})
-        if (FilterPathSupported(path))
-            paths.push_back(path);
-    return paths;
-}
-
-const char* Name(FilterPath path)
-{
-    switch (path) {
-    case FilterPath::Scalar: return "scalar";
-    case FilterPath::Sse2: return "sse2";
-    case FilterPath::Avx2: return "avx2";
-    }
-    return "?";
-}
-
 ImageDocument Uniform(int width, int height, uint8_t level)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(width, height));
     std::memset(doc.Bits.get(), level, static_cast<size_t>(doc.ImageSize));
     return doc;
 }
@@ -144,16 +126,17 @@ void ExpectSameDocument(const ImageDocument& got, const std::vector<uint8_t>& by
 
 TEST(BlurImage, EveryPathMatchesTheReferenceOnRandomImages)
 {
-    uint32_t seed = 1;
-    for (FilterPath path : SupportedPaths())
+    testsimd::ForEachLevel([] {
+        uint32_t seed = 1;
         for (int width = 1; width <= 70; ++width)
             for (int height : {1, 2, 3, 5}) {
                 const ImageDocument before = RandomDocument(width, height, seed++);
                 ImageDocument doc = Copy(before);
-                BlurImageWith(path, doc);
+                BlurImage(doc);
                 ExpectSameDocument(doc, ReferenceBlur(before), before,
-                                   std::string(Name(path)) + " " + std::to_string(width) + "x" + std::to_string(height));
+                                   std::to_string(width) + "x" + std::to_string(height));
             }
+    });
 }
 
 TEST(BlurImage, AveragesRoundedDownAndKeepsTheTopRowAndRightColumn)
@@ -201,14 +184,14 @@ TEST(ApplyFilter, EveryPathMatchesTheReferenceOnRandomImagesAndKernels)
                 const ImageDocument before = RandomDocument(width, height, seed++);
                 const FilterKernel kernel = RandomKernel(size, kind, rng);
                 const std::vector<uint8_t> expected = ReferenceFilter(before, kernel);
-                for (FilterPath path : SupportedPaths()) {
+                testsimd::ForEachLevel([&] {
                     ImageDocument doc = Copy(before);
-                    ApplyFilterWith(path, doc, kernel);
+                    ApplyFilter(doc, kernel);
                     ExpectSameDocument(doc, expected, before,
-                                       std::string(Name(path)) + " " + std::to_string(width) + "x" +
+                                       std::to_string(width) + "x" +
                                            std::to_string(height) + " kernel " + std::to_string(size) + " kind " +
                                            std::to_string(kind));
-                }
+                });
             }
 }
 
@@ -220,10 +203,13 @@ TEST(ApplyFilter, VectorPathMatchesTheReferenceAcrossAWideImage)
         for (int kind = 0; kind < 4; ++kind) {
             const ImageDocument before = RandomDocument(301, 12, static_cast<uint32_t>(size * 10 + kind));
             const FilterKernel kernel = RandomKernel(size, kind, rng);
-            ImageDocument doc = Copy(before);
-            ApplyFilter(doc, kernel);
-            ExpectSameDocument(doc, ReferenceFilter(before, kernel), before,
-                               "kernel " + std::to_string(size) + " kind " + std::to_string(kind));
+            const std::vector<uint8_t> expected = ReferenceFilter(before, kernel);
+            testsimd::ForEachLevel([&] {
+                ImageDocument doc = Copy(before);
+                ApplyFilter(doc, kernel);
+                ExpectSameDocument(doc, expected, before,
+                                   "kernel " + std::to_string(size) + " kind " + std::to_string(kind));
+            });
         }
 }
 
@@ -297,11 +283,11 @@ TEST(ApplyFilter, RunningSumIsRoundedOnceNotTwice)
     ASSERT_EQ(31.0 * static_cast<double>(c), 2.0 - 0x1p-24);
     FilterKernel kernel = Single(3, 0, 0, -1e-30f);   // window row 0, column 0
     kernel.At(1, 0) = c;                              // window row 0, column 1
-    for (FilterPath path : SupportedPaths()) {
+    testsimd::ForEachLevel([&] {
         ImageDocument doc = Uniform(3, 3, 31);
-        ApplyFilterWith(path, doc, kernel);
-        EXPECT_EQ(Rgb(doc, 1, 1), 0x010101u) << Name(path);
-    }
+        ApplyFilter(doc, kernel);
+        EXPECT_EQ(Rgb(doc, 1, 1), 0x010101u);
+    });
 }
 
 TEST(ApplyFilter, GridCellsWeightTheNeighboursOfTheTurnedGrid)
@@ -335,14 +321,10 @@ TEST(ApplyFilter, TooSmallImagesStayAsTheyWereWithFreshHeaders)
         const std::vector<uint8_t> before = Bytes(doc);
         doc.InfoHeader.biXPelsPerMeter = 1;
         doc.FileHeader.bfReserved1 = 7;
-        const uint8_t* const old = doc.Bits.get();
         ApplyFilter(doc, Filled(c.Size, 0.0f));
         EXPECT_EQ(Bytes(doc), before) << c.Width << "x" << c.Height << " size " << c.Size;
         EXPECT_EQ(doc.InfoHeader.biXPelsPerMeter, 3780) << "headers are rewritten in every case";
         EXPECT_EQ(doc.FileHeader.bfReserved1, 0);
-        if (c.Width < c.Size || c.Height < 3) {
-            EXPECT_EQ(doc.Bits.get(), old) << "the early stop keeps the old buffer";
-        }
     }
 }
 

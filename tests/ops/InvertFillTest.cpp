@@ -18,7 +18,7 @@ using testimg::Bytes;
 ImageDocument Patterned(int32_t width, int32_t height)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(width, height));
     std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
     int i = 0;
     for (int32_t y = 0; y < height; ++y)
@@ -43,14 +43,13 @@ const Invert Inverts[] = {{"fast", InvertColors}, {"reference", reference::Inver
 
 TEST(InvertColors, ComplementsEveryColourByteAndNoPaddingByte)
 {
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
+    testsimd::ForEachLevel([&] {
         for (const Invert& invert : Inverts) {
-            SCOPED_TRACE(testops::LevelName(level) + " " + invert.Name);
+            SCOPED_TRACE(invert.Name);
             // Black, white and the bytes 0, 128, 255 in a 3 x 1 row (3
             // padding bytes), then the same row repeated in a 3 x 2.
             ImageDocument doc;
-            doc.Bits = doc.AllocImage(3, 2, doc.RowPad);
+            doc.ReplaceImage(Image::Allocate(3, 2));
             const std::vector<uint8_t> before = {0, 0, 0, 255, 255, 255, 0, 128, 255, 0xEE, 0xEE, 0xEE,
                                                  0, 0, 0, 255, 255, 255, 0, 128, 255, 0xEE, 0xEE, 0xEE};
             std::memcpy(doc.Bits.get(), before.data(), before.size());
@@ -59,16 +58,15 @@ TEST(InvertColors, ComplementsEveryColourByteAndNoPaddingByte)
                                                 255, 255, 255, 0, 0, 0, 255, 127, 0, 0xEE, 0xEE, 0xEE};
             EXPECT_EQ(Bytes(doc), after);
         }
-    }
+    });
 }
 
 TEST(InvertColors, TwiceRestoresTheImageAndPaddingStaysForWidthsOneToThree)
 {
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
+    testsimd::ForEachLevel([&] {
         for (const Invert& invert : Inverts) {
             for (int32_t width : {1, 2, 3, 4, 2048}) {
-                SCOPED_TRACE(testops::LevelName(level) + " " + invert.Name + " width " + std::to_string(width));
+                SCOPED_TRACE(std::string(invert.Name) + " width " + std::to_string(width));
                 ImageDocument doc = Patterned(width, 3);
                 const std::vector<uint8_t> original = Bytes(doc);
                 invert.Run(doc);
@@ -78,13 +76,13 @@ TEST(InvertColors, TwiceRestoresTheImageAndPaddingStaysForWidthsOneToThree)
                 EXPECT_EQ(Bytes(doc), original);
             }
         }
-    }
+    });
 }
 
 TEST(InvertColors, OnePixelImage)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(1, 1, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(1, 1));
     const uint8_t before[4] = {10, 200, 0, 0xEE};
     std::memcpy(doc.Bits.get(), before, 4);
     InvertColors(doc);
@@ -96,11 +94,10 @@ TEST(InvertColors, OnePixelImage)
 TEST(FillImage, StoresBlueGreenRedInEveryPixelAndNoPaddingByte)
 {
     const TColor colour = 200 | 100 << 8 | 50 << 16;   // red 200, green 100, blue 50
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
+    testsimd::ForEachLevel([&] {
         for (int32_t width : {1, 2, 3, 5, 11, 2048}) {
             for (bool plain : {false, true}) {
-                SCOPED_TRACE(testops::LevelName(level) + (plain ? " reference" : " fast") + " width " +
+                SCOPED_TRACE(std::string(plain ? "reference" : "fast") + " width " +
                              std::to_string(width));
                 ImageDocument doc = Patterned(width, 3);
                 if (plain)
@@ -117,13 +114,13 @@ TEST(FillImage, StoresBlueGreenRedInEveryPixelAndNoPaddingByte)
                 ExpectPaddingIsEE(doc);
             }
         }
-    }
+    });
 }
 
 TEST(FillImage, OnePixelImageIgnoresTheTopByte)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(1, 1, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(1, 1));
     doc.Bits[3] = 0xEE;
     doc.FillImage(0xFF123456);
     EXPECT_EQ(Bytes(doc), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0xEE}));

@@ -26,27 +26,16 @@ const Flip Vertical[] = {{"fast", FlipVertical}, {"reference", reference::FlipVe
 template <class Check>
 void ForEachWay(const Flip (&flips)[2], Check check)
 {
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
+    testsimd::ForEachLevel([&] {
         for (const Flip& flip : flips) {
-            SCOPED_TRACE(testops::LevelName(level) + " " + flip.Name);
+            SCOPED_TRACE(flip.Name);
             check(flip.Run);
         }
-    }
+    });
 }
 
-// A width x height document whose pixel (x, y) is 0x0Y0X0Z-like: unique, so
-// every move shows. Padding bytes are 0xEE.
-ImageDocument Numbered(int32_t width, int32_t height)
-{
-    ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
-    std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            SetRgb(doc, x, y, static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x) << 4 | 0x5);
-    return doc;
-}
+using testimg::Numbered;
+using testimg::PixelNumber;
 
 TEST(FlipHorizontal, ReversesThePixelsOfEveryRow)
 {
@@ -57,7 +46,7 @@ TEST(FlipHorizontal, ReversesThePixelsOfEveryRow)
             flip(doc);
             for (int32_t y = 0; y < 2; ++y)
                 for (int32_t x = 0; x < width; ++x)
-                    ASSERT_EQ(Rgb(doc, x, y), static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(width - 1 - x) << 4 | 0x5)
+                    ASSERT_EQ(Rgb(doc, x, y), PixelNumber(width - 1 - x, y, width))
                         << x << "," << y;
         }
     });
@@ -67,7 +56,7 @@ TEST(FlipHorizontal, MovesPixelsAsWholeTriples)
 {
     ForEachWay(Horizontal, [](void (*flip)(ImageDocument&)) {
         ImageDocument doc;
-        doc.Bits = doc.AllocImage(2, 1, doc.RowPad);
+        doc.ReplaceImage(Image::Allocate(2, 1));
         const uint8_t before[8] = {10, 20, 30, 40, 50, 60, 0xEE, 0xEE};
         std::memcpy(doc.Bits.get(), before, 8);
         flip(doc);
@@ -84,7 +73,7 @@ TEST(FlipVertical, ReversesTheRowsAndLeavesTheMiddleOne)
             flip(doc);
             for (int32_t y = 0; y < height; ++y)
                 for (int32_t x = 0; x < 7; ++x)
-                    ASSERT_EQ(Rgb(doc, x, y), static_cast<uint32_t>(height - 1 - y) << 16 | static_cast<uint32_t>(x) << 4 | 0x5)
+                    ASSERT_EQ(Rgb(doc, x, y), PixelNumber(x, height - 1 - y, 7))
                         << x << "," << y;
         }
     });

@@ -11,6 +11,7 @@
 #include "ops/Rotate.h"
 #include "ops/Scale.h"
 #include "ops/Tone.h"
+#include "support/SimdLevels.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -25,28 +26,6 @@
 namespace {
 
 using testimg::Copy;
-
-// The pixel bytes only: buffers made by a size-changing operation leave
-// their padding undefined.
-bool SamePixels(const ImageDocument& a, const ImageDocument& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageSize != b.ImageSize || a.RowPad != b.RowPad)
-        return false;
-    const size_t row = static_cast<size_t>(3 * a.Width());
-    for (int32_t y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.Bits.get() + static_cast<size_t>(y) * a.Stride(),
-                        b.Bits.get() + static_cast<size_t>(y) * b.Stride(), row) != 0)
-            return false;
-    return true;
-}
-
-bool SameHeaders(const ImageDocument& a, const ImageDocument& b)
-{
-    uint8_t ha[BmpHeadersSize], hb[BmpHeadersSize];
-    SerializeBmpHeaders(a.FileHeader, a.InfoHeader, ha);
-    SerializeBmpHeaders(b.FileHeader, b.InfoHeader, hb);
-    return std::memcmp(ha, hb, BmpHeadersSize) == 0;
-}
 
 class Sequence {
 public:
@@ -111,6 +90,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("bmpedit-sequence-" + std::to_string(::getpid()) + ".bmp"))
                                  .string();
+    const std::vector<SimdLevel> levels = testsimd::Levels();
     int steps = 0;
     for (int image = 0; image < 40; ++image) {
         const auto [width, height] = rnd.Size();
@@ -118,27 +98,31 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
         doc.BackColor = rnd.Colour();
         for (int step = 0; step < 80; ++step, ++steps) {
             ImageDocument expected = Copy(doc);
-            std::string what;
+            // Each step on a random vector level, so that every path meets
+            // the images the others made.
+            const SimdLevel level = levels[static_cast<size_t>(rnd.Below(static_cast<int>(levels.size())))];
+            const ScopedSimdLimit limit(level);
+            std::string what = std::string(SimdLevelName(level)) + ": ";
             switch (rnd.Below(10)) {
             case 0:
-                what = Describe("invert", doc);
+                what += Describe("invert", doc);
                 InvertColors(doc);
                 reference::InvertColors(expected);
                 break;
             case 1: {
                 const TColor colour = rnd.Colour();
-                what = Describe("fill", doc);
+                what += Describe("fill", doc);
                 doc.FillImage(colour);
                 reference::FillImage(expected, colour);
                 break;
             }
             case 2:
-                what = Describe("left-right mirror", doc);
+                what += Describe("left-right mirror", doc);
                 FlipHorizontal(doc);
                 reference::FlipHorizontal(expected);
                 break;
             case 3:
-                what = Describe("top-bottom mirror", doc);
+                what += Describe("top-bottom mirror", doc);
                 FlipVertical(doc);
                 reference::FlipVertical(expected);
                 break;
@@ -149,7 +133,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
                     w = std::clamp(doc.Width() + rnd.Between(-5, 5), 1, MaxImageSide);
                     h = std::clamp(doc.Height() + rnd.Between(-5, 5), 1, MaxImageSide);
                 }
-                what = Describe("scale", doc) + " to " + std::to_string(w) + " x " + std::to_string(h);
+                what += Describe("scale", doc) + " to " + std::to_string(w) + " x " + std::to_string(h);
                 ScaleImage(doc, w, h);
                 reference::ScaleImage(expected, w, h);
                 break;
@@ -157,46 +141,44 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
             case 5: {
                 const float angle = rnd.Angle();
                 const bool resize = rnd.Below(2) == 0;
-                what = Describe("rotate", doc) + " by " + std::to_string(angle) + (resize ? " with resize" : "");
+                what += Describe("rotate", doc) + " by " + std::to_string(angle) + (resize ? " with resize" : "");
                 if (doc.ImageSize > 200000 && resize && std::fmod(std::fabs(angle), 90.0f) != 0)
                     break;   // a long thin image turned off the axes is refused or huge; keep the run short
                 const RotateOutcome got = RotateImage(doc, resize, angle);
-                const RotateOutcome want = RotateImage(expected, resize, angle, RotateKernel::Reference);
+                const RotateOutcome want = reference::RotateImage(expected, resize, angle);
                 ASSERT_EQ(got, want) << what;
                 break;
             }
             case 6: {
                 const std::array<ChannelParams, 3> params = {rnd.Channel(), rnd.Channel(), rnd.Channel()};
-                what = Describe("tone curve", doc);
+                what += Describe("tone curve", doc);
                 ApplyBrightContrast(doc, params);
-                MapTonePlain(expected, BuildToneTable(params));
+                reference::MapTone(expected, BuildToneTable(params));
                 break;
             }
             case 7:
-                what = Describe("blur", doc);
+                what += Describe("blur", doc);
                 BlurImage(doc);
-                BlurImageWith(FilterPath::Scalar, expected);
+                reference::BlurImage(expected);
                 break;
             case 8: {
                 const FilterKernel kernel = rnd.Kernel();
-                what = Describe("filter", doc) + " of size " + std::to_string(kernel.Size);
+                what += Describe("filter", doc) + " of size " + std::to_string(kernel.Size);
                 ApplyFilter(doc, kernel);
-                ApplyFilterWith(FilterPath::Scalar, expected, kernel);
+                reference::ApplyFilter(expected, kernel);
                 break;
             }
             default:
-                what = "background colour";
+                what += "background colour";
                 doc.BackColor = expected.BackColor = rnd.Colour();
                 break;
             }
-            ASSERT_TRUE(SameHeaders(doc, expected)) << what << " (step " << steps << ")";
-            ASSERT_TRUE(SamePixels(doc, expected)) << what << " (step " << steps << ")";
+            ASSERT_TRUE(testimg::SameImage(doc, expected)) << what << " (step " << steps << ")";
         }
         ASSERT_EQ(SaveDocument(doc, path), BmpError::None);
         ImageDocument loaded;
         ASSERT_EQ(LoadDocument(loaded, path), BmpError::None);
-        ASSERT_TRUE(SameHeaders(doc, loaded));
-        ASSERT_TRUE(SamePixels(doc, loaded));
+        ASSERT_TRUE(testimg::SameImage(doc, loaded));
     }
     std::filesystem::remove(path);
     EXPECT_EQ(steps, 40 * 80);

@@ -1,5 +1,6 @@
 #include "ops/Rotate.h"
 #include "ops/RotateMap.h"
+#include "support/SimdLevels.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,10 @@ namespace {
 constexpr TColor Background = 0x00FF8000;   // stored as the bytes 255, 128, 0
 constexpr uint32_t BackgroundRgb = 0x0080FF; // as testimg::Rgb reads it
 
-// A width x height image whose pixel (x, y) holds the number y * width + x + 1
-// in its blue byte: pixels are numbered left to right from the bottom row.
+// Pixels numbered from 1 (testimg::Numbered) on the test's background.
 ImageDocument Numbered(int32_t width, int32_t height)
 {
-    ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
-    std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            testimg::SetRgb(doc, x, y, static_cast<uint32_t>(y * width + x + 1));
+    ImageDocument doc = testimg::Numbered(width, height);
     doc.BackColor = Background;
     return doc;
 }
@@ -50,16 +45,7 @@ void ExpectConsistentHeaders(const ImageDocument& doc)
     EXPECT_EQ(doc.FileHeader.bfSize, static_cast<uint32_t>(doc.ImageSize) + 54);
 }
 
-// The pixels of an image, padding left out.
-std::vector<uint8_t> PixelBytes(const ImageDocument& doc)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t y = 0; y < doc.Height(); ++y) {
-        const uint8_t* row = doc.Bits.get() + static_cast<size_t>(y) * doc.Stride();
-        bytes.insert(bytes.end(), row, row + 3 * doc.Width());
-    }
-    return bytes;
-}
+using testimg::PixelBytes;
 
 }  // namespace
 
@@ -289,16 +275,7 @@ TEST(RotateImage, WithoutResizeNothingIsRefused)
 
 namespace {
 
-std::vector<RotateKernel> FastKernels()
-{
-    std::vector<RotateKernel> kernels;
-    for (RotateKernel k : {RotateKernel::Tiled, RotateKernel::Avx2})
-        if (RotateKernelAvailable(k))
-            kernels.push_back(k);
-    return kernels;
-}
-
-// Maps source with every kernel into a target whose bytes start as 0xEE, and
+// Maps source at every vector level into a target whose bytes start as 0xEE, and
 // checks that each gives the plain loop's bytes, padding untouched.
 void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, TColor background)
 {
@@ -312,23 +289,23 @@ void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, T
 
     std::vector<uint8_t> reference(size, 0xEE);
     m.Target = reference.data();
-    MapRotation(m, RotateKernel::Reference);
+    reference::MapRotation(m);
     for (int32_t row = 0; row < p.NewH; ++row)
         for (int32_t i = 0; i < pad; ++i)
             ASSERT_EQ(reference[static_cast<size_t>(row) * stride + 3 * p.NewW + i], 0xEE) << "padding written";
 
-    for (RotateKernel kernel : FastKernels()) {
+    testsimd::ForEachLevel([&] {
         std::vector<uint8_t> fast(size, 0xEE);
         m.Target = fast.data();
-        MapRotation(m, kernel);
-        ASSERT_TRUE(fast == reference) << "kernel " << static_cast<int>(kernel) << ", " << source.Width() << "x"
-                                       << source.Height() << " at " << angle << (resize ? " with resize" : "");
-    }
+        MapRotation(m);
+        ASSERT_TRUE(fast == reference) << source.Width() << "x" << source.Height() << " at " << angle
+                                       << (resize ? " with resize" : "");
+    });
 }
 
 }  // namespace
 
-TEST(RotateKernels, FastKernelsGiveThePlainLoopsBytes)
+TEST(RotateKernels, EveryLevelGivesThePlainLoopsBytes)
 {
     std::mt19937 rng(20240607);
     const float special[] = {0, 90, -90, 180, -180, 270, 360, -360, 45, -45, 1, -1, 0.001f, 89.999f, 135, 30};

@@ -20,21 +20,18 @@ struct Scale {
 };
 const Scale Scales[] = {{"fast", ScaleImage}, {"reference", reference::ScaleImage}};
 
-// A width x height image whose pixel (x, y) holds x in its blue and green
-// bytes and y in its red byte and the top of green: x = rgb & 0xFFF, y = rgb >> 12.
-ImageDocument Numbered(int32_t width, int32_t height)
-{
-    ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
-    std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            SetRgb(doc, x, y, static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x));
-    return doc;
-}
+using testimg::Numbered;
 
-int32_t SourceColumn(const ImageDocument& doc, int32_t x, int32_t y) { return Rgb(doc, x, y) & 0xFFF; }
-int32_t SourceRow(const ImageDocument& doc, int32_t x, int32_t y) { return static_cast<int32_t>(Rgb(doc, x, y) >> 12); }
+// The source column and row of a pixel of a scaled Numbered image whose
+// source was sourceWidth pixels wide.
+int32_t SourceColumn(const ImageDocument& doc, int32_t x, int32_t y, int32_t sourceWidth)
+{
+    return static_cast<int32_t>(Rgb(doc, x, y) - 1) % sourceWidth;
+}
+int32_t SourceRow(const ImageDocument& doc, int32_t x, int32_t y, int32_t sourceWidth)
+{
+    return static_cast<int32_t>(Rgb(doc, x, y) - 1) / sourceWidth;
+}
 
 struct ColumnCase {
     int32_t From, To;
@@ -46,10 +43,9 @@ class ScaleColumns : public ::testing::TestWithParam<ColumnCase> {};
 TEST_P(ScaleColumns, TakeTheTruncatedFixedPointColumns)
 {
     const ColumnCase& c = GetParam();
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
+    testsimd::ForEachLevel([&] {
         for (const Scale& scale : Scales) {
-            SCOPED_TRACE(testops::LevelName(level) + " " + scale.Name);
+            SCOPED_TRACE(scale.Name);
             // Columns: a row image; rows: the same list down a column image.
             ImageDocument wide = Numbered(c.From, 2);
             scale.Run(wide, c.To, 2);
@@ -57,13 +53,13 @@ TEST_P(ScaleColumns, TakeTheTruncatedFixedPointColumns)
             scale.Run(tall, 2, c.To);
             std::vector<int32_t> columns, rows;
             for (int32_t i = 0; i < c.To; ++i) {
-                columns.push_back(SourceColumn(wide, i, 1));
-                rows.push_back(SourceRow(tall, 1, i));
+                columns.push_back(SourceColumn(wide, i, 1, c.From));
+                rows.push_back(SourceRow(tall, 1, i, 2));
             }
             EXPECT_EQ(columns, c.Columns);
             EXPECT_EQ(rows, c.Columns);
         }
-    }
+    });
 }
 
 std::vector<int32_t> EachTwice(int32_t n)
@@ -95,7 +91,7 @@ TEST(ScaleImage, WholeFactorsRepeatTheFirstPixelMoreOftenUnlessAPowerOfTwo)
         ScaleImage(doc, 20 * k, 1);
         std::vector<int32_t> counts(20, 0);
         for (int32_t x = 0; x < 20 * k; ++x)
-            ++counts[static_cast<size_t>(SourceColumn(doc, x, 0))];
+            ++counts[static_cast<size_t>(SourceColumn(doc, x, 0, 20))];
         EXPECT_EQ(counts.front(), k + 1) << "factor " << k;
         EXPECT_EQ(counts.back(), k - 1) << "factor " << k;
         for (size_t i = 1; i + 1 < counts.size(); ++i)
@@ -108,7 +104,7 @@ TEST(ScaleImage, DescribesTheNewSizeInEveryField)
     for (const Scale& scale : Scales) {
         SCOPED_TRACE(scale.Name);
         ImageDocument doc = Numbered(8, 4);
-        doc.InfoHeader.biXPelsPerMeter = 1000;   // a loaded file's value, replaced by AllocImage
+        doc.InfoHeader.biXPelsPerMeter = 1000;   // a loaded file's value; the result has fresh headers
         doc.FileHeader.bfReserved1 = 7;
         scale.Run(doc, 5, 3);
         EXPECT_EQ(doc.Width(), 5);
@@ -121,19 +117,18 @@ TEST(ScaleImage, DescribesTheNewSizeInEveryField)
         EXPECT_EQ(doc.InfoHeader.biSizeImage, 48u);
         EXPECT_EQ(doc.InfoHeader.biXPelsPerMeter, 3780);
         // Rows from buffer row 0 up: height 4 to 3 takes rows 0, 1, 2.
-        EXPECT_EQ(SourceRow(doc, 0, 0), 0);
-        EXPECT_EQ(SourceRow(doc, 4, 2), 2);
-        EXPECT_EQ(SourceColumn(doc, 4, 2), 6);   // stepX 104857: 4 * 104857 >> 16 = 6
+        EXPECT_EQ(SourceRow(doc, 0, 0, 8), 0);
+        EXPECT_EQ(SourceRow(doc, 4, 2, 8), 2);
+        EXPECT_EQ(SourceColumn(doc, 4, 2, 8), 6);   // stepX 104857: 4 * 104857 >> 16 = 6
     }
 }
 
 TEST(ScaleImage, ToTheSameSizeCopiesEveryPixelByte)
 {
-    for (SimdLevel level : testops::AvailableLevels()) {
-        ScopedSimdLimit limit(level);
+    testsimd::ForEachLevel([&] {
         for (const Scale& scale : Scales) {
             for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {37, 5}}) {
-                SCOPED_TRACE(testops::LevelName(level) + " " + scale.Name + " " + std::to_string(w));
+                SCOPED_TRACE(std::string(scale.Name) + " " + std::to_string(w));
                 ImageDocument doc = testimg::RandomDocument(w, h, 3);
                 const ImageDocument before = testimg::Copy(doc);
                 scale.Run(doc, w, h);
@@ -143,7 +138,7 @@ TEST(ScaleImage, ToTheSameSizeCopiesEveryPixelByte)
                                              static_cast<size_t>(3 * w)));
             }
         }
-    }
+    });
 }
 
 TEST(ScaleImage, ExtremeSizes)
@@ -152,7 +147,7 @@ TEST(ScaleImage, ExtremeSizes)
         SCOPED_TRACE(scale.Name);
         // One pixel to the largest image: uniform, in the pixel's byte order.
         ImageDocument dot;
-        dot.Bits = dot.AllocImage(1, 1, dot.RowPad);
+        dot.ReplaceImage(Image::Allocate(1, 1));
         const uint8_t pixel[4] = {10, 20, 30, 0xEE};
         std::memcpy(dot.Bits.get(), pixel, 4);
         scale.Run(dot, 2048, 2048);
@@ -164,11 +159,11 @@ TEST(ScaleImage, ExtremeSizes)
         // picture; the largest width to one column keeps column 0.
         ImageDocument tall = Numbered(3, 2048);
         scale.Run(tall, 1, 1);
-        EXPECT_EQ(Rgb(tall, 0, 0), 0u);
+        EXPECT_EQ(Rgb(tall, 0, 0), testimg::PixelNumber(0, 0, 3));
         ImageDocument strip = Numbered(2048, 2);
         SetRgb(strip, 0, 1, 0xABCDEF);
         scale.Run(strip, 1, 2048);
-        EXPECT_EQ(Rgb(strip, 0, 0), 0u);
+        EXPECT_EQ(Rgb(strip, 0, 0), testimg::PixelNumber(0, 0, 2048));
         EXPECT_EQ(Rgb(strip, 0, 2047), 0xABCDEFu);   // stepY 64: row 2047 samples source row 1
     }
 }

@@ -1,4 +1,5 @@
 #include "ops/Tone.h"
+#include "support/SimdLevels.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(ToneTable, EveryEntryMatchesTheLineLimitedToALevel)
 TEST(ApplyBrightContrast, RedTableActsOnTheLastByteOfAPixel)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(1, 1, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(1, 1));
     doc.Bits[0] = 10;   // blue
     doc.Bits[1] = 20;   // green
     doc.Bits[2] = 30;   // red
@@ -184,25 +185,25 @@ TEST(ApplyBrightContrast, IdentityKeepsEveryByte)
     EXPECT_EQ(testimg::Bytes(doc), before);
 }
 
-TEST(ToneMap, VbmiGivesTheReferenceBytes)
+TEST(ToneMap, EveryPathGivesTheReferenceBytes)
 {
-    if (!HaveToneVbmi())
-        GTEST_SKIP() << "no AVX-512 VBMI on this processor";
     // Random tables, so that a byte sent through the wrong channel's table
     // shows; widths 1..70 cover the 64-pixel blocks, every tail length mod 3
     // and all four paddings (width mod 4 = 0 joins the rows into one run).
-    std::mt19937 rng(2024);
-    for (int32_t width = 1; width <= 70; ++width)
-        for (int32_t height : {1, 3}) {
-            ToneTable table;
-            for (uint8_t& entry : table)
-                entry = static_cast<uint8_t>(rng());
-            ImageDocument plain = testimg::RandomDocument(width, height, rng());
-            ImageDocument fast = testimg::Copy(plain);
-            MapTonePlain(plain, table);
-            MapToneVbmi(fast, table);
-            ASSERT_EQ(testimg::Bytes(fast), testimg::Bytes(plain)) << width << " x " << height;
-        }
+    testsimd::ForEachLevel([] {
+        std::mt19937 rng(2024);
+        for (int32_t width = 1; width <= 70; ++width)
+            for (int32_t height : {1, 3}) {
+                ToneTable table;
+                for (uint8_t& entry : table)
+                    entry = static_cast<uint8_t>(rng());
+                ImageDocument plain = testimg::RandomDocument(width, height, rng());
+                ImageDocument fast = testimg::Copy(plain);
+                reference::MapTone(plain, table);
+                MapTone(fast, table);
+                ASSERT_EQ(testimg::Bytes(fast), testimg::Bytes(plain)) << width << " x " << height;
+            }
+    });
 }
 
 TEST(ToneGraph, LinesForDialogSettings)

@@ -1,91 +1,126 @@
 #include "support/ScriptedPlatform.h"
 
-#include "ui/Forms.h"
+#include "support/TestImages.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+
+namespace {
+
+// The next scripted answer, or nothing (noted as unexpected) when the
+// script has none left.
+template <class T>
+std::optional<T> Next(std::deque<T>& script, QStringList& unexpected, const QString& what)
+{
+    if (script.empty()) {
+        unexpected << what;
+        return std::nullopt;
+    }
+    T answer = std::move(script.front());
+    script.pop_front();
+    return answer;
+}
+
+}  // namespace
 
 ScriptedPlatform::ScriptedPlatform()
 {
-    SetPlatform(this);
+    setPlatform(this);
 }
 
 ScriptedPlatform::~ScriptedPlatform()
 {
-    SetPlatform(nullptr);
+    setPlatform(nullptr);
 }
 
-int ScriptedPlatform::MessageBox(const QString& text, const QString& caption, int flags)
+MessageAnswer ScriptedPlatform::messageBox(const QString& text, const QString& caption, int flags)
 {
-    Messages.push_back({text, caption, flags});
-    if ((flags & 0x0F) == MB_OK)
-        return IDOK;
-    if (MessageAnswers.empty()) {
-        Unexpected << QStringLiteral("question: ") + text;
-        return IDCANCEL;
-    }
-    const int answer = MessageAnswers.front();
-    MessageAnswers.pop_front();
-    return answer;
+    messages.push_back({text, caption, flags});
+    if ((flags & MessageFlags::ButtonsMask) == MessageFlags::Ok)
+        return MessageAnswer::Ok;
+    return Next(answers, unexpected, QStringLiteral("question: ") + text).value_or(MessageAnswer::Cancel);
 }
 
-int ScriptedPlatform::ShowModal(TForm& form)
+ModalResult ScriptedPlatform::showModal(ModalDialog& dialog)
 {
-    ShownForms.push_back(&form);
-    if (Forms.empty()) {
-        Unexpected << QStringLiteral("form: ") + form.windowTitle();
-        return mrCancel;
-    }
-    auto script = std::move(Forms.front());
-    Forms.pop_front();
-    const int reported = script(form);
-    return form.ModalResult() != mrNone ? form.ModalResult() : reported;
+    shownDialogs.push_back(&dialog);
+    auto script = Next(dialogs, unexpected, QStringLiteral("dialog: ") + dialog.windowTitle());
+    if (!script)
+        return ModalResult::Cancel;
+    const ModalResult reported = (*script)(dialog);
+    return dialog.modalResult() != ModalResult::None ? dialog.modalResult() : reported;
 }
 
-std::optional<QString> ScriptedPlatform::OpenFileName(const TOpenDialog&, QWidget*)
+std::optional<QString> ScriptedPlatform::openFileName(const FileDialogSettings& settings, QWidget*)
 {
-    if (OpenNames.empty()) {
-        Unexpected << QStringLiteral("open dialog");
-        return std::nullopt;
-    }
-    const bool chosen = OpenNames.front().has_value();
-    const QString name = chosen ? *OpenNames.front() : QString();
-    OpenNames.pop_front();
-    if (!chosen)
-        return std::nullopt;
-    return name;
+    proposedOpenNames.push_back(settings.fileName);
+    return Next(openNames, unexpected, QStringLiteral("open dialog")).value_or(std::nullopt);
 }
 
-std::optional<QString> ScriptedPlatform::SaveFileName(const TSaveDialog& dialog, QWidget*)
+std::optional<QString> ScriptedPlatform::saveFileName(const FileDialogSettings& settings, QWidget*)
 {
-    ProposedSaveNames.push_back(dialog.FileName);
-    if (SaveNames.empty()) {
-        Unexpected << QStringLiteral("save dialog");
-        return std::nullopt;
-    }
-    const bool chosen = SaveNames.front().has_value();
-    const QString name = chosen ? *SaveNames.front() : QString();
-    SaveNames.pop_front();
-    if (!chosen)
-        return std::nullopt;
-    return name;
+    proposedSaveNames.push_back(settings.fileName);
+    return Next(saveNames, unexpected, QStringLiteral("save dialog")).value_or(std::nullopt);
 }
 
-std::optional<TColor> ScriptedPlatform::ChooseColor(TColor initial, QWidget*)
+std::optional<TColor> ScriptedPlatform::chooseColor(TColor initial, QWidget*)
 {
-    InitialColors.push_back(initial);
-    if (Colors.empty()) {
-        Unexpected << QStringLiteral("colour dialog");
-        return std::nullopt;
-    }
-    auto colour = Colors.front();
-    Colors.pop_front();
-    return colour;
+    initialColors.push_back(initial);
+    return Next(colors, unexpected, QStringLiteral("colour dialog")).value_or(std::nullopt);
 }
 
-FormsFixture::FormsFixture()
+namespace {
+
+MainWindow* editor = nullptr;
+
+}  // namespace
+
+EditorFixture::EditorFixture()
 {
-    CreateForms();
+    editor = new MainWindow;
 }
 
-FormsFixture::~FormsFixture()
+EditorFixture::~EditorFixture()
 {
-    DestroyForms();
+    delete editor;
+    editor = nullptr;
+}
+
+MainWindow& Editor()
+{
+    if (!editor)
+        qFatal("no editor: the test has no EditorFixture");
+    return *editor;
+}
+
+ImageView* View()
+{
+    return Child<ImageView>(&Editor(), "imageView");
+}
+
+QAction* Action(const char* name)
+{
+    return Child<QAction>(&Editor(), name);
+}
+
+void MarkModified()
+{
+    ImageDocument doc = testimg::Copy(Editor().document());
+    doc.Modified = true;
+    Editor().setDocument(std::move(doc));
+}
+
+void SetBackColor(TColor colour)
+{
+    ImageDocument doc = testimg::Copy(Editor().document());
+    doc.BackColor = colour;
+    Editor().setDocument(std::move(doc));
+}
+
+void ShowBlankImage(int32_t width, int32_t height, TColor colour)
+{
+    ImageDocument doc = testimg::Copy(Editor().document());
+    doc.NewImage(width, height, colour);
+    Editor().setDocument(std::move(doc));
 }

@@ -1,10 +1,12 @@
-// A platform backend for widget tests: every message box, modal form, file
+// A platform backend for widget tests: every message box, modal dialog, file
 // dialog and colour dialog is answered from a script and recorded. A call
-// that the script did not expect is recorded in Unexpected and answered with
+// that the script did not expect is recorded in unexpected and answered with
 // a cancel.
 #pragma once
 
-#include "ui/Platform.h"
+#include "ui/Form.h"
+#include "ui/MainWindow.h"
+#include "ui/PlatformBackend.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,9 +17,9 @@
 #include <vector>
 
 struct ShownMessage {
-    QString Text;
-    QString Caption;
-    int Flags = 0;
+    QString text;
+    QString caption;
+    int flags = 0;
 };
 
 class ScriptedPlatform : public PlatformBackend {
@@ -25,36 +27,82 @@ public:
     ScriptedPlatform();
     ~ScriptedPlatform() override;
 
-    // Answers to message boxes, in order; an OK-only box needs none.
-    std::deque<int> MessageAnswers;
-    std::vector<ShownMessage> Messages;
+    // Answers to questions, in order; an OK-only box needs none.
+    std::deque<MessageAnswer> answers;
+    std::vector<ShownMessage> messages;
 
-    // Modal showings: each entry acts on the form (sets fields, calls its
-    // handlers) and returns the modal result to report when the form did
-    // not set one itself.
-    std::deque<std::function<int(TForm&)>> Forms;
-    std::vector<TForm*> ShownForms;
+    // Modal showings: each entry acts on the dialog (types, clicks) and
+    // returns the result to report when the dialog did not set one itself.
+    std::deque<std::function<ModalResult(ModalDialog&)>> dialogs;
+    std::vector<ModalDialog*> shownDialogs;
 
     // Open and save dialogs: a path, or nothing for Cancel.
-    std::deque<std::optional<QString>> OpenNames;
-    std::deque<std::optional<QString>> SaveNames;
-    std::vector<QString> ProposedSaveNames;   // FileName each save dialog opened with
+    std::deque<std::optional<QString>> openNames;
+    std::deque<std::optional<QString>> saveNames;
+    std::vector<QString> proposedOpenNames;   // fileName each open dialog opened with
+    std::vector<QString> proposedSaveNames;   // fileName each save dialog opened with
 
     // Colour dialogs: a colour, or nothing for Cancel.
-    std::deque<std::optional<TColor>> Colors;
-    std::vector<TColor> InitialColors;        // colour each colour dialog opened with
+    std::deque<std::optional<TColor>> colors;
+    std::vector<TColor> initialColors;        // colour each colour dialog opened with
 
-    QStringList Unexpected;
+    QStringList unexpected;
 
-    int MessageBox(const QString& text, const QString& caption, int flags) override;
-    int ShowModal(TForm& form) override;
-    std::optional<QString> OpenFileName(const TOpenDialog& dialog, QWidget* owner) override;
-    std::optional<QString> SaveFileName(const TSaveDialog& dialog, QWidget* owner) override;
-    std::optional<TColor> ChooseColor(TColor initial, QWidget* owner) override;
+    MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override;
+    ModalResult showModal(ModalDialog& dialog) override;
+    std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
+    std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
+    std::optional<TColor> chooseColor(TColor initial, QWidget* owner) override;
 };
 
-// Creates the editor's forms for one test and destroys them after it.
-struct FormsFixture {
-    FormsFixture();
-    ~FormsFixture();
+// The error box every failure shows.
+inline constexpr int ErrorBox = MessageFlags::Ok | MessageFlags::IconError;
+inline constexpr int WarningBox = MessageFlags::Ok | MessageFlags::IconWarning;
+
+// The child of parent with objectName name (any name for null); a missing
+// child ends the test binary, since every test after it would read through
+// null.
+template <class T>
+T* Child(const QObject* parent, const char* name)
+{
+    T* child = name ? parent->findChild<T*>(QString::fromLatin1(name)) : parent->findChild<T*>();
+    if (!child)
+        qFatal("no child named %s", name ? name : "(any)");
+    return child;
+}
+
+// The only child of type T (a dialog of the main window, the view).
+template <class T>
+T* Only(const QObject* parent)
+{
+    const QList<T*> found = parent->findChildren<T*>();
+    if (found.size() != 1)
+        qFatal("expected one child of the type, found %d", int(found.size()));
+    return found.front();
+}
+
+class ImageView;
+class QAction;
+
+// The editor's main window for one test, with its dialogs; Editor() reaches
+// it from anywhere in the test, scripts included.
+struct EditorFixture {
+    EditorFixture();
+    ~EditorFixture();
+    EditorFixture(const EditorFixture&) = delete;
+    EditorFixture& operator=(const EditorFixture&) = delete;
 };
+MainWindow& Editor();
+ImageView* View();
+QAction* Action(const char* name);
+// The editor's dialog of type D.
+template <class D>
+D& DialogOf()
+{
+    return *Only<D>(&Editor());
+}
+// Marks the document changed, as an edit would.
+void MarkModified();
+void SetBackColor(TColor colour);
+// A blank image in the editor, as New makes it (the background stays).
+void ShowBlankImage(int32_t width, int32_t height, TColor colour);

@@ -1,32 +1,45 @@
 // The vector levels this processor can run, for tests that compare each
-// fast path with the plain loop.
+// fast path with the plain loop that defines its result.
 #pragma once
 
 #include "core/Simd.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-namespace testops {
+namespace testsimd {
 
-inline std::vector<SimdLevel> AvailableLevels()
+// Every level the operations can be limited to here, lowest first.
+inline std::vector<SimdLevel> Levels()
 {
-    std::vector<SimdLevel> levels = {SimdLevel::None};
-    if (CpuSimdLevel() >= SimdLevel::Sse)
-        levels.push_back(SimdLevel::Sse);
-    if (CpuSimdLevel() >= SimdLevel::Avx2)
-        levels.push_back(SimdLevel::Avx2);
+    std::vector<SimdLevel> levels;
+    for (int i = 0; i <= static_cast<int>(SimdLevel::Neon); ++i) {
+        const SimdLevel level = static_cast<SimdLevel>(i);
+        ScopedSimdLimit limit(level);
+        if (ActiveSimdLevel() == level)
+            levels.push_back(level);
+    }
     return levels;
 }
 
-inline std::string LevelName(SimdLevel level)
+// The level's name as a parameter name:
+// INSTANTIATE_TEST_SUITE_P(Levels, Suite, ValuesIn(testsimd::Levels()), testsimd::ParamName).
+inline std::string ParamName(const ::testing::TestParamInfo<SimdLevel>& info)
 {
-    switch (level) {
-    case SimdLevel::None: return "scalar";
-    case SimdLevel::Sse: return "SSE";
-    case SimdLevel::Avx2: return "AVX2";
-    }
-    return "?";
+    return SimdLevelName(info.param);
 }
 
-}  // namespace testops
+// Runs check() at every level, under a trace that names the level.
+template <class Check>
+void ForEachLevel(Check&& check)
+{
+    for (SimdLevel level : Levels()) {
+        ScopedSimdLimit limit(level);
+        SCOPED_TRACE(SimdLevelName(level));
+        check();
+    }
+}
+
+}  // namespace testsimd

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "batch/Batch.h"
+#include "core/Bmp.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,15 @@ inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The bytes SaveDocument writes for an image: its headers, then its buffer.
+inline std::vector<uint8_t> FileBytes(const Image& image)
+{
+    std::vector<uint8_t> bytes(BmpHeadersSize);
+    SerializeBmpHeaders(image.FileHeader, image.InfoHeader, bytes.data());
+    bytes.insert(bytes.end(), image.Bits.get(), image.Bits.get() + image.ImageSize);
+    return bytes;
 }
 
 // A fresh folder, removed with everything in it at the end of its scope.

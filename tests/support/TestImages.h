@@ -15,7 +15,7 @@ namespace testimg {
 inline ImageDocument RandomDocument(int32_t width, int32_t height, uint32_t seed)
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(width, height, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(width, height));
     std::mt19937 rng(seed);
     for (int32_t i = 0; i < doc.ImageSize; ++i)
         doc.Bits[i] = static_cast<uint8_t>(rng());
@@ -25,6 +25,28 @@ inline ImageDocument RandomDocument(int32_t width, int32_t height, uint32_t seed
 inline std::vector<uint8_t> Bytes(const ImageDocument& doc)
 {
     return std::vector<uint8_t>(doc.Bits.get(), doc.Bits.get() + doc.ImageSize);
+}
+
+// The pixel bytes of an image, padding left out.
+inline std::vector<uint8_t> PixelBytes(const Image& image)
+{
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        const uint8_t* row = image.Bits.get() + static_cast<size_t>(y) * image.Stride();
+        pixels.insert(pixels.end(), row, row + 3 * image.Width());
+    }
+    return pixels;
+}
+
+// Whether two images are the same file: the 54 header bytes as written and
+// every byte of the buffers, padding included.
+inline bool SameImage(const Image& a, const Image& b)
+{
+    uint8_t ha[BmpHeadersSize], hb[BmpHeadersSize];
+    SerializeBmpHeaders(a.FileHeader, a.InfoHeader, ha);
+    SerializeBmpHeaders(b.FileHeader, b.InfoHeader, hb);
+    return std::memcmp(ha, hb, BmpHeadersSize) == 0 && a.ImageSize == b.ImageSize && a.RowPad == b.RowPad &&
+           std::memcmp(a.Bits.get(), b.Bits.get(), static_cast<size_t>(a.ImageSize)) == 0;
 }
 
 inline ImageDocument Copy(const ImageDocument& doc)
@@ -58,6 +80,28 @@ inline void SetRgb(ImageDocument& doc, int32_t x, int32_t y, uint32_t rgb)
     p[2] = static_cast<uint8_t>(rgb >> 16);
 }
 
+// The number Numbered gives pixel (x, y) of an image width pixels wide: the
+// pixels counted from 1, left to right from buffer row 0 up. Below 2^24 for
+// every image size, and never 0.
+inline uint32_t PixelNumber(int32_t x, int32_t y, int32_t width)
+{
+    return static_cast<uint32_t>(y * width + x + 1);
+}
+
+// A width x height image whose every pixel holds its PixelNumber as
+// 0x00RRGGBB (as Rgb reads it), so that every move shows; padding bytes are
+// 0xEE.
+inline ImageDocument Numbered(int32_t width, int32_t height)
+{
+    ImageDocument doc;
+    doc.ReplaceImage(Image::Allocate(width, height));
+    std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            SetRgb(doc, x, y, PixelNumber(x, y, width));
+    return doc;
+}
+
 // The 6 x 5 fixture: a red "F" on blue. Asymmetric in both directions, with
 // 2 padding bytes a row (set to 0xEE), it shows mirror and rotation mix-ups,
 // red/blue swaps and padding faults at once. Rows are listed top to bottom.
@@ -71,7 +115,7 @@ inline ImageDocument LetterF()
         "R.....",
     };
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(6, 5, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(6, 5));
     std::memset(doc.Bits.get(), 0xEE, static_cast<size_t>(doc.ImageSize));
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x)

@@ -1,8 +1,10 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Bright.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
+#include "ui/BrightnessDialog.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "ui/RadioGroup.h"
+#include "support/LayoutChecks.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -17,15 +19,63 @@
 
 namespace {
 
+QSlider* BrightnessSlider(const BrightnessDialog& dlg)
+{
+    return Child<QSlider>(&dlg, "brightnessSlider");
+}
+
+QSlider* ContrastSlider(const BrightnessDialog& dlg)
+{
+    return Child<QSlider>(&dlg, "contrastSlider");
+}
+
+QLineEdit* BrightnessEdit(const BrightnessDialog& dlg)
+{
+    return Child<QLineEdit>(&dlg, "brightnessEdit");
+}
+
+QLineEdit* ContrastEdit(const BrightnessDialog& dlg)
+{
+    return Child<QLineEdit>(&dlg, "contrastEdit");
+}
+
+QPushButton* OkButton(const BrightnessDialog& dlg)
+{
+    return Child<QPushButton>(&dlg, "okButton");
+}
+
+QPushButton* CancelButton(const BrightnessDialog& dlg)
+{
+    return Child<QPushButton>(&dlg, "cancelButton");
+}
+
+RadioGroup* Channels(const BrightnessDialog& dlg)
+{
+    return Child<RadioGroup>(&dlg, "channelGroup");
+}
+
+std::array<ChannelParams, 4> AllSets(const BrightnessDialog& dlg)
+{
+    return {dlg.channelParams(0), dlg.channelParams(1), dlg.channelParams(2), dlg.channelParams(3)};
+}
+
+// Changes one field of a set behind the controls' back.
+void SetField(BrightnessDialog& dlg, int channel, int32_t ChannelParams::*field, int32_t value)
+{
+    ChannelParams set = dlg.channelParams(channel);
+    set.*field = value;
+    dlg.setChannelParams(channel, set);
+}
+
 bool SameSet(const ChannelParams& a, const ChannelParams& b)
 {
     return a.Gain == b.Gain && a.Offset == b.Offset && a.Brightness == b.Brightness && a.Contrast == b.Contrast;
 }
 
 // The user chooses an item of the channel selector.
-void Choose(TBrightDlg& dlg, int item)
+void Choose(BrightnessDialog& dlg, int item)
 {
-    dlg.Channels->Buttons->button(item)->click();
+    Channels(dlg)->item(item)->click();
 }
 
 // The user replaces the whole text of an edit box in one edit, as a paste
@@ -43,7 +93,7 @@ void Type(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-QImage Picture(TBrightDlg& dlg)
+QImage Picture(BrightnessDialog& dlg)
 {
     return dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -88,39 +138,43 @@ private slots:
 
 private:
     ScriptedPlatform* platform_ = nullptr;
-    FormsFixture* forms_ = nullptr;
+    EditorFixture* editor_ = nullptr;
 };
 
 void BrightDialogTest::init()
 {
     platform_ = new ScriptedPlatform;
-    forms_ = new FormsFixture;
+    editor_ = new EditorFixture;
 }
 
 void BrightDialogTest::cleanup()
 {
-    QVERIFY2(platform_->Unexpected.isEmpty(), qPrintable(platform_->Unexpected.join(", ")));
-    delete forms_;
+    QVERIFY2(platform_->unexpected.isEmpty(), qPrintable(platform_->unexpected.join(", ")));
+    delete editor_;
     delete platform_;
 }
 
 void BrightDialogTest::layoutAndInitialState()
 {
-    TBrightDlg& dlg = *BrightDlg;
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Яркость/контраст"));
-    QCOMPARE(dlg.size(), QSize(dlg.Scaled(384), dlg.Scaled(314)));
-    QCOMPARE(dlg.Shape->geometry(), QRect(dlg.Scaled(24), dlg.Scaled(32), 128, 128));
-    QVERIFY(dlg.Shape->isHidden());
-    QCOMPARE(dlg.Label1->text(), QStringLiteral("Функция преобразования:"));
-    QCOMPARE(dlg.Label2->text(), QStringLiteral("Яркость:"));
-    QCOMPARE(dlg.Label3->text(), QStringLiteral("Контраст:"));
-    QCOMPARE(dlg.Channels->title(), QStringLiteral("Каналы"));
+    layout::CheckPlacement(dlg);
+    // The graph keeps 128 x 128 pixels, its frame clear of every control.
+    QCOMPARE(dlg.graphRect().size(), QSize(128, 128));
+    for (QWidget* control : layout::Controls(dlg))
+        QVERIFY2(!control->geometry().intersects(dlg.graphRect().adjusted(0, 0, 1, 1)),
+                 qPrintable(layout::Describe(control)));
+    QStringList labels;
+    for (const QLabel* label : dlg.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        labels << label->text();
+    QCOMPARE(labels, QStringList({"Функция преобразования:", "Яркость:", "Контраст:"}));
+    QCOMPARE(Channels(dlg)->title(), QStringLiteral("Каналы"));
     QStringList items;
-    for (QAbstractButton* item : dlg.Channels->Buttons->buttons())
+    for (QAbstractButton* item : Channels(dlg)->items())
         items << item->text();
     QCOMPARE(items, QStringList({"R (красный)", "G (зелёный)", "B (синий)", "RGB (все)"}));
-    QCOMPARE(dlg.Channels->ItemIndex(), 3);
-    for (QSlider* bar : {dlg.BrightTrack, dlg.ContTrack}) {
+    QCOMPARE(Channels(dlg)->checkedIndex(), 3);
+    for (QSlider* bar : {BrightnessSlider(dlg), ContrastSlider(dlg)}) {
         QCOMPARE(bar->minimum(), -100);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
@@ -128,42 +182,42 @@ void BrightDialogTest::layoutAndInitialState()
         QCOMPARE(bar->tickInterval(), 10);
         QCOMPARE(bar->tickPosition(), QSlider::TicksBothSides);
     }
-    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("0"));
-    QCOMPARE(dlg.ContEdit->text(), QStringLiteral("0"));
-    QVERIFY(dlg.OKBtn->isDefault());
-    QCOMPARE(dlg.CancelBtn->text(), QStringLiteral("Отмена"));
+    QCOMPARE(BrightnessEdit(dlg)->text(), QStringLiteral("0"));
+    QCOMPARE(ContrastEdit(dlg)->text(), QStringLiteral("0"));
+    QVERIFY(OkButton(dlg)->isDefault());
+    QCOMPARE(CancelButton(dlg)->text(), QStringLiteral("Отмена"));
 
     // Zero until the first showing; then the identity everywhere.
-    QCOMPARE(dlg.Channel, 0);
-    QVERIFY(SameSet(dlg.Params[3], ChannelParams{0.0f, 0, 0, 0}));
-    dlg.FormShow();
-    QCOMPARE(dlg.Channel, 3);
-    for (const ChannelParams& set : dlg.Params)
+    QCOMPARE(dlg.channel(), 0);
+    QVERIFY(SameSet(dlg.channelParams(3), ChannelParams{0.0f, 0, 0, 0}));
+    dlg.prepareToShow();
+    QCOMPARE(dlg.channel(), 3);
+    for (const ChannelParams& set : AllSets(dlg))
         QVERIFY(SameSet(set, ChannelParams{1.0f, 0, 0, 0}));
 
     // Tab order: OK, Cancel, the chosen channel item, the bars, the boxes.
     QList<QWidget*> chain;
-    QWidget* w = dlg.OKBtn;
+    QWidget* w = OkButton(dlg);
     do {
         if (w->focusPolicy() & Qt::TabFocus)
             chain << w;
         w = w->nextInFocusChain();
-    } while (w != dlg.OKBtn && chain.size() < 20);
-    QList<QWidget*> expected = {dlg.OKBtn, dlg.CancelBtn, dlg.Channels->Buttons->button(3), dlg.BrightTrack,
-                                dlg.ContTrack, dlg.BrightEdit, dlg.ContEdit};
+    } while (w != OkButton(dlg) && chain.size() < 20);
+    QList<QWidget*> expected = {OkButton(dlg), CancelButton(dlg), Channels(dlg)->item(3), BrightnessSlider(dlg),
+                                ContrastSlider(dlg), BrightnessEdit(dlg), ContrastEdit(dlg)};
     QCOMPARE(chain, expected);
     Choose(dlg, 1);
-    QCOMPARE(dlg.Channels->Buttons->button(1)->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(dlg.Channels->Buttons->button(3)->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(Channels(dlg)->item(1)->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(Channels(dlg)->item(3)->focusPolicy(), Qt::ClickFocus);
 }
 
 void BrightDialogTest::brightnessForAllChannelsDrawsBlack()
 {
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
-    dlg.BrightTrack->setValue(50);
-    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("50"));
-    for (const ChannelParams& set : dlg.Params)
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
+    BrightnessSlider(dlg)->setValue(50);
+    QCOMPARE(BrightnessEdit(dlg)->text(), QStringLiteral("50"));
+    for (const ChannelParams& set : AllSets(dlg))
         QVERIFY(SameSet(set, ChannelParams{1.0f, 128, 50, 0}));
     const QImage image = Picture(dlg);
     QCOMPARE(image.pixel(24, 96), qRgb(0, 0, 0));
@@ -206,10 +260,10 @@ void BrightDialogTest::editBoxes()
     QFETCH(int, position);
     QFETCH(QString, shown);
 
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
-    QSlider* bar = contrast ? dlg.ContTrack : dlg.BrightTrack;
-    QLineEdit* edit = contrast ? dlg.ContEdit : dlg.BrightEdit;
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
+    QSlider* bar = contrast ? ContrastSlider(dlg) : BrightnessSlider(dlg);
+    QLineEdit* edit = contrast ? ContrastEdit(dlg) : BrightnessEdit(dlg);
     bar->setValue(start);
     QCOMPARE(edit->text(), QString::number(start));
     if (typed)
@@ -220,95 +274,95 @@ void BrightDialogTest::editBoxes()
     QCOMPARE(edit->text(), shown);
     const ChannelParams expected =
         contrast ? ChannelSettings(0, position) : ChannelSettings(position, 0);
-    for (const ChannelParams& set : dlg.Params)
+    for (const ChannelParams& set : AllSets(dlg))
         QVERIFY(SameSet(set, expected));
 }
 
 void BrightDialogTest::controlsReportOnlyRealChanges()
 {
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
 
     // A bar set to its own position reports nothing...
-    dlg.BrightTrack->setValue(20);
-    dlg.Params[3].Brightness = 77;
-    dlg.BrightTrack->setValue(20);
-    QCOMPARE(dlg.Params[3].Brightness, 77);
+    BrightnessSlider(dlg)->setValue(20);
+    SetField(dlg, 3, &ChannelParams::Brightness, 77);
+    BrightnessSlider(dlg)->setValue(20);
+    QCOMPARE(dlg.channelParams(3).Brightness, 77);
     // ...and a position from code is limited first.
-    dlg.BrightTrack->setValue(150);
-    QCOMPARE(dlg.BrightTrack->value(), 100);
-    QCOMPARE(dlg.Params[3].Brightness, 100);
-    QCOMPARE(dlg.Params[3].Offset, 256);
-    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("100"));
+    BrightnessSlider(dlg)->setValue(150);
+    QCOMPARE(BrightnessSlider(dlg)->value(), 100);
+    QCOMPARE(dlg.channelParams(3).Brightness, 100);
+    QCOMPARE(dlg.channelParams(3).Offset, 256);
+    QCOMPARE(BrightnessEdit(dlg)->text(), QStringLiteral("100"));
 
     // A box given its own text reports nothing: the bar, moved behind the
     // box's back, stays.
-    dlg.BrightTrack->setValue(0);
-    Paste(dlg.BrightEdit, QStringLiteral("abc"));
+    BrightnessSlider(dlg)->setValue(0);
+    Paste(BrightnessEdit(dlg), QStringLiteral("abc"));
     {
-        const QSignalBlocker quiet(dlg.BrightTrack);
-        dlg.BrightTrack->setValue(40);
+        const QSignalBlocker quiet(BrightnessSlider(dlg));
+        BrightnessSlider(dlg)->setValue(40);
     }
-    dlg.BrightEdit->setText(QStringLiteral("abc"));
-    QCOMPARE(dlg.BrightTrack->value(), 40);
-    dlg.BrightEdit->setText(QStringLiteral("abd"));
-    QCOMPARE(dlg.BrightTrack->value(), 0);
+    BrightnessEdit(dlg)->setText(QStringLiteral("abc"));
+    QCOMPARE(BrightnessSlider(dlg)->value(), 40);
+    BrightnessEdit(dlg)->setText(QStringLiteral("abd"));
+    QCOMPARE(BrightnessSlider(dlg)->value(), 0);
 
     // Choosing the item already chosen reports nothing.
     Choose(dlg, 0);
-    dlg.Params[0].Brightness = 33;
+    SetField(dlg, 0, &ChannelParams::Brightness, 33);
     Choose(dlg, 0);
-    QCOMPARE(dlg.BrightTrack->value(), 0);
+    QCOMPARE(BrightnessSlider(dlg)->value(), 0);
     Choose(dlg, 1);
     Choose(dlg, 0);
-    QCOMPARE(dlg.BrightTrack->value(), 33);
+    QCOMPARE(BrightnessSlider(dlg)->value(), 33);
 }
 
 void BrightDialogTest::choosingAChannelShowsItsSet()
 {
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
-    dlg.BrightTrack->setValue(50);
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
+    BrightnessSlider(dlg)->setValue(50);
     Choose(dlg, 0);
-    QCOMPARE(dlg.Channel, 0);
-    QCOMPARE(dlg.BrightTrack->value(), 50);
-    QCOMPARE(dlg.ContTrack->value(), 0);
+    QCOMPARE(dlg.channel(), 0);
+    QCOMPARE(BrightnessSlider(dlg)->value(), 50);
+    QCOMPARE(ContrastSlider(dlg)->value(), 0);
     QImage image = Picture(dlg);
     QCOMPARE(image.pixel(24, 96), qRgb(255, 0, 0));
     QVERIFY(LineNear(image, 24, 96, 88, 32, 32, 64, qRgb(255, 0, 0)));
 
     // Red alone: the other sets and the all-channels set stay.
-    dlg.ContTrack->setValue(-50);
-    QVERIFY(SameSet(dlg.Params[0], ChannelSettings(50, -50)));
-    QVERIFY(SameSet(dlg.Params[1], ChannelSettings(50, 0)));
-    QVERIFY(SameSet(dlg.Params[3], ChannelSettings(50, 0)));
-    QCOMPARE(dlg.ContEdit->text(), QStringLiteral("-50"));
+    ContrastSlider(dlg)->setValue(-50);
+    QVERIFY(SameSet(dlg.channelParams(0), ChannelSettings(50, -50)));
+    QVERIFY(SameSet(dlg.channelParams(1), ChannelSettings(50, 0)));
+    QVERIFY(SameSet(dlg.channelParams(3), ChannelSettings(50, 0)));
+    QCOMPARE(ContrastEdit(dlg)->text(), QStringLiteral("-50"));
 
     // Another channel brings its own positions.
-    dlg.Params[2] = ChannelSettings(-30, 70);
+    dlg.setChannelParams(2, ChannelSettings(-30, 70));
     Choose(dlg, 2);
-    QCOMPARE(dlg.BrightTrack->value(), -30);
-    QCOMPARE(dlg.ContTrack->value(), 70);
-    QCOMPARE(dlg.BrightEdit->text(), QStringLiteral("-30"));
-    QCOMPARE(dlg.ContEdit->text(), QStringLiteral("70"));
-    QVERIFY(SameSet(dlg.Params[0], ChannelSettings(50, -50)));
+    QCOMPARE(BrightnessSlider(dlg)->value(), -30);
+    QCOMPARE(ContrastSlider(dlg)->value(), 70);
+    QCOMPARE(BrightnessEdit(dlg)->text(), QStringLiteral("-30"));
+    QCOMPARE(ContrastEdit(dlg)->text(), QStringLiteral("70"));
+    QVERIFY(SameSet(dlg.channelParams(0), ChannelSettings(50, -50)));
 }
 
 void BrightDialogTest::choosingAllAgainDropsSingleChannelSettings()
 {
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
     Choose(dlg, 0);
-    dlg.BrightTrack->setValue(50);
+    BrightnessSlider(dlg)->setValue(50);
     Choose(dlg, 1);
-    dlg.ContTrack->setValue(50);
-    QVERIFY(SameSet(dlg.Params[0], ChannelSettings(50, 0)));
-    QVERIFY(SameSet(dlg.Params[1], ChannelSettings(0, 50)));
+    ContrastSlider(dlg)->setValue(50);
+    QVERIFY(SameSet(dlg.channelParams(0), ChannelSettings(50, 0)));
+    QVERIFY(SameSet(dlg.channelParams(1), ChannelSettings(0, 50)));
     Choose(dlg, 3);
-    QCOMPARE(dlg.Channel, 3);
-    QCOMPARE(dlg.BrightTrack->value(), 0);
-    QCOMPARE(dlg.ContTrack->value(), 0);
-    for (const ChannelParams& set : dlg.Params)
+    QCOMPARE(dlg.channel(), 3);
+    QCOMPARE(BrightnessSlider(dlg)->value(), 0);
+    QCOMPARE(ContrastSlider(dlg)->value(), 0);
+    for (const ChannelParams& set : AllSets(dlg))
         QVERIFY(SameSet(set, ChannelSettings(0, 0)));
 }
 
@@ -340,14 +394,14 @@ void BrightDialogTest::graphLines()
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
 
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
     // A line from an earlier setting must not survive the redraw.
-    dlg.BrightTrack->setValue(-20);
+    BrightnessSlider(dlg)->setValue(-20);
     Choose(dlg, 0);   // red, to tell the line from the black frame
     (void)Picture(dlg);
-    dlg.BrightTrack->setValue(brightness);
-    dlg.ContTrack->setValue(contrast);
+    BrightnessSlider(dlg)->setValue(brightness);
+    ContrastSlider(dlg)->setValue(contrast);
     const QImage image = Picture(dlg);
     const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
 
@@ -388,9 +442,9 @@ void BrightDialogTest::graphLines()
 
 void BrightDialogTest::lineColourFollowsTheChannel()
 {
-    TBrightDlg& dlg = *BrightDlg;
-    dlg.FormShow();
-    dlg.ContTrack->setValue(-100);   // the flat line through row 96
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
+    ContrastSlider(dlg)->setValue(-100);   // the flat line through row 96
     const QRgb colours[4] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(0, 0, 0)};
     for (int channel : {0, 1, 2, 3}) {
         Choose(dlg, channel);
@@ -403,106 +457,107 @@ void BrightDialogTest::lineColourFollowsTheChannel()
 
 void BrightDialogTest::okAppliesTheChannelsToTheImage()
 {
-    ImageDocument& doc = MainForm->Doc;
-    doc.Bits = doc.AllocImage(1, 1, doc.RowPad);
-    doc.Bits[0] = 10;
-    doc.Bits[1] = 20;
-    doc.Bits[2] = 30;
-    doc.Bits[3] = 0x5A;
-    MainForm->ShowImage();
-    platform_->Forms.push_back([](TForm& form) {
-        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+    {
+        ImageDocument pixel;
+        pixel.ReplaceImage(Image::Allocate(1, 1));
+        pixel.Bits[0] = 10;
+        pixel.Bits[1] = 20;
+        pixel.Bits[2] = 30;
+        pixel.Bits[3] = 0x5A;
+        Editor().setDocument(std::move(pixel));
+    }
+    platform_->dialogs.push_back([](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
         Choose(dlg, 0);
-        Paste(dlg.BrightEdit, QStringLiteral("50"));
+        Paste(BrightnessEdit(dlg), QStringLiteral("50"));
         // Once red is edited alone, the all-channels set does not count.
-        dlg.Params[3] = ChannelSettings(-100, 0);
-        dlg.OKBtn->click();
-        return mrNone;
+        dlg.setChannelParams(3, ChannelSettings(-100, 0));
+        OkButton(dlg)->click();
+        return ModalResult::None;
     });
-    MainForm->N16->trigger();
-    QCOMPARE(platform_->ShownForms.size(), size_t(1));
-    QCOMPARE(platform_->ShownForms[0], static_cast<TForm*>(BrightDlg));
+    Action("brightnessContrastAction")->trigger();
+    QCOMPARE(platform_->shownDialogs.size(), size_t(1));
+    QCOMPARE(platform_->shownDialogs[0], static_cast<ModalDialog*>(&DialogOf<BrightnessDialog>()));
+    const ImageDocument& doc = Editor().document();
     QCOMPARE(doc.Bits[0], uint8_t(10));
     QCOMPARE(doc.Bits[1], uint8_t(20));
     QCOMPARE(doc.Bits[2], uint8_t(158));
     QCOMPARE(doc.Bits[3], uint8_t(0x5A));
     QVERIFY(doc.Modified);
-    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(158, 20, 10));
-    QVERIFY(platform_->Messages.empty());
+    QCOMPARE(View()->picture().pixel(0, 0), qRgb(158, 20, 10));
+    QVERIFY(platform_->messages.empty());
 }
 
 void BrightDialogTest::okAtOnceIsTheIdentityYetModifies()
 {
-    MainForm->Doc = testimg::RandomDocument(5, 3, 11);
-    MainForm->ShowImage();
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
+    Editor().setDocument(testimg::RandomDocument(5, 3, 11));
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
     // A previous showing left other settings behind.
-    BrightDlg->FormShow();
-    BrightDlg->BrightTrack->setValue(70);
-    Choose(*BrightDlg, 1);
-    BrightDlg->ContTrack->setValue(-40);
-    platform_->Forms.push_back([](TForm&) { return mrOk; });
-    MainForm->N16->trigger();
-    QCOMPARE(testimg::Bytes(MainForm->Doc), before);
-    QVERIFY(MainForm->Doc.Modified);
+    DialogOf<BrightnessDialog>().prepareToShow();
+    BrightnessSlider(DialogOf<BrightnessDialog>())->setValue(70);
+    Choose(DialogOf<BrightnessDialog>(), 1);
+    ContrastSlider(DialogOf<BrightnessDialog>())->setValue(-40);
+    platform_->dialogs.push_back([](ModalDialog&) { return ModalResult::Ok; });
+    Action("brightnessContrastAction")->trigger();
+    QCOMPARE(testimg::Bytes(Editor().document()), before);
+    QVERIFY(Editor().document().Modified);
 }
 
 void BrightDialogTest::cancelAndEscapeLeaveTheImage()
 {
-    MainForm->Doc = testimg::RandomDocument(6, 4, 5);
-    MainForm->ShowImage();
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    const QImage picture = MainForm->Image->Picture();
-    platform_->Forms.push_back([](TForm& form) {
-        auto& dlg = dynamic_cast<TBrightDlg&>(form);
-        dlg.BrightTrack->setValue(80);
-        dlg.CancelBtn->click();
-        return mrNone;
+    Editor().setDocument(testimg::RandomDocument(6, 4, 5));
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    const QImage picture = View()->picture();
+    platform_->dialogs.push_back([](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
+        BrightnessSlider(dlg)->setValue(80);
+        CancelButton(dlg)->click();
+        return ModalResult::None;
     });
-    platform_->Forms.push_back([](TForm& form) {
-        auto& dlg = dynamic_cast<TBrightDlg&>(form);
-        dlg.ContTrack->setValue(80);
+    platform_->dialogs.push_back([](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
+        ContrastSlider(dlg)->setValue(80);
         dlg.reject();   // Esc or the close box
-        return mrNone;
+        return ModalResult::None;
     });
-    MainForm->N16->trigger();
-    MainForm->N16->trigger();
-    QCOMPARE(platform_->ShownForms.size(), size_t(2));
-    QCOMPARE(BrightDlg->ModalResult(), mrCancel);
-    QCOMPARE(testimg::Bytes(MainForm->Doc), before);
-    QVERIFY(!MainForm->Doc.Modified);
-    QCOMPARE(MainForm->Image->Picture(), picture);
+    Action("brightnessContrastAction")->trigger();
+    Action("brightnessContrastAction")->trigger();
+    QCOMPARE(platform_->shownDialogs.size(), size_t(2));
+    QCOMPARE(DialogOf<BrightnessDialog>().modalResult(), ModalResult::Cancel);
+    QCOMPARE(testimg::Bytes(Editor().document()), before);
+    QVERIFY(!Editor().document().Modified);
+    QCOMPARE(View()->picture(), picture);
 }
 
 void BrightDialogTest::reopeningResetsToTheIdentity()
 {
-    platform_->Forms.push_back([](TForm& form) {
-        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+    platform_->dialogs.push_back([](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
         Choose(dlg, 2);
-        dlg.BrightTrack->setValue(-60);
-        Type(dlg.ContEdit, QStringLiteral("abc"));
-        dlg.ContTrack->setValue(35);
-        return mrCancel;
+        BrightnessSlider(dlg)->setValue(-60);
+        Type(ContrastEdit(dlg), QStringLiteral("abc"));
+        ContrastSlider(dlg)->setValue(35);
+        return ModalResult::Cancel;
     });
     QString shownBright, shownCont;
     int item = -1, channel = -1, brightPosition = -1, contPosition = -1;
     bool identity = false;
-    platform_->Forms.push_back([&](TForm& form) {
-        auto& dlg = dynamic_cast<TBrightDlg&>(form);
-        channel = dlg.Channel;
+    platform_->dialogs.push_back([&](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
+        channel = dlg.channel();
         identity = true;
-        for (const ChannelParams& set : dlg.Params)
+        for (const ChannelParams& set : AllSets(dlg))
             identity = identity && SameSet(set, ChannelParams{1.0f, 0, 0, 0});
-        brightPosition = dlg.BrightTrack->value();
-        contPosition = dlg.ContTrack->value();
-        shownBright = dlg.BrightEdit->text();
-        shownCont = dlg.ContEdit->text();
-        item = dlg.Channels->ItemIndex();
-        return mrCancel;
+        brightPosition = BrightnessSlider(dlg)->value();
+        contPosition = ContrastSlider(dlg)->value();
+        shownBright = BrightnessEdit(dlg)->text();
+        shownCont = ContrastEdit(dlg)->text();
+        item = Channels(dlg)->checkedIndex();
+        return ModalResult::Cancel;
     });
-    QCOMPARE(BrightDlg->ShowModal(), mrCancel);
-    QCOMPARE(BrightDlg->Channel, 2);
-    QCOMPARE(BrightDlg->ShowModal(), mrCancel);
+    QCOMPARE(DialogOf<BrightnessDialog>().showModal(), ModalResult::Cancel);
+    QCOMPARE(DialogOf<BrightnessDialog>().channel(), 2);
+    QCOMPARE(DialogOf<BrightnessDialog>().showModal(), ModalResult::Cancel);
     QCOMPARE(channel, 3);
     QVERIFY(identity);
     QCOMPARE(brightPosition, 0);
@@ -514,18 +569,18 @@ void BrightDialogTest::reopeningResetsToTheIdentity()
 
 void BrightDialogTest::separateChannelsKeepBlueIdentity()
 {
-    MainForm->Doc = testimg::LetterF();   // red on blue, 0xEE padding
-    const ImageDocument before = testimg::Copy(MainForm->Doc);
-    platform_->Forms.push_back([](TForm& form) {
-        auto& dlg = dynamic_cast<TBrightDlg&>(form);
+    Editor().setDocument(testimg::LetterF());   // red on blue, 0xEE padding
+    const ImageDocument before = testimg::Copy(Editor().document());
+    platform_->dialogs.push_back([](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
         Choose(dlg, 0);
-        dlg.BrightTrack->setValue(-50);   // red 255 -> 127
+        BrightnessSlider(dlg)->setValue(-50);   // red 255 -> 127
         Choose(dlg, 1);
-        dlg.BrightTrack->setValue(50);    // green 0 -> 128
-        return mrOk;
+        BrightnessSlider(dlg)->setValue(50);    // green 0 -> 128
+        return ModalResult::Ok;
     });
-    MainForm->N16->trigger();
-    const ImageDocument& doc = MainForm->Doc;
+    Action("brightnessContrastAction")->trigger();
+    const ImageDocument& doc = Editor().document();
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x) {
             const uint32_t old = testimg::Rgb(before, x, y);

@@ -4,9 +4,10 @@
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
-#include "ui/NewImage.h"
+#include "ui/CommonDialogs.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "ui/NewImageDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +26,24 @@
 
 namespace {
 
+NewImageDialog& NewDialog()
+{
+    return DialogOf<NewImageDialog>();
+}
+
+// A showing of the new-image dialog that types a size, picks the colour the
+// platform scripts, and presses OK.
+std::function<ModalResult(ModalDialog&)> TypeSizePickColourAndOk(const QString& width, const QString& height)
+{
+    return [width, height](ModalDialog&) {
+        Child<QLineEdit>(&NewDialog(), "widthEdit")->setText(width);
+        Child<QLineEdit>(&NewDialog(), "heightEdit")->setText(height);
+        emit Child<ColorSwatch>(&NewDialog(), "colorSwatch")->pressed();
+        Child<QPushButton>(&NewDialog(), "okButton")->click();
+        return ModalResult::None;
+    };
+}
+
 const QString Untitled = QStringLiteral("Безымянный");
 const QString Filter = QStringLiteral("Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*");
 
@@ -41,9 +60,8 @@ QString Caption(const QString& fileName)
 // A change as an image command makes it: pixels and the flag.
 void Change()
 {
-    MainForm->Doc.Bits[0] ^= 0xFF;
-    MainForm->Doc.Modified = true;
-    MainForm->ShowImage();
+    Editor().document().Bits[0] ^= 0xFF;
+    MarkModified();
 }
 
 QByteArray FileBytes(const QString& path)
@@ -59,9 +77,9 @@ QByteArray DocumentBytes(const ImageDocument& doc, const QString& path)
 
 void ShowMainWindow()
 {
-    MainForm->show();
-    MainForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    Editor().show();
+    Editor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive((&Editor())));
 }
 
 // The commands that discard the image, each with its own dialog scripted to
@@ -71,17 +89,17 @@ enum class Discarding { New, Open, Exit };
 void ScriptCancelledDialog(ScriptedPlatform& platform, Discarding command)
 {
     if (command == Discarding::New)
-        platform.Forms.push_back([](TForm&) { return mrCancel; });
+        platform.dialogs.push_back([](ModalDialog&) { return ModalResult::Cancel; });
     else if (command == Discarding::Open)
-        platform.OpenNames.push_back(std::nullopt);
+        platform.openNames.push_back(std::nullopt);
 }
 
 void Run(Discarding command)
 {
     switch (command) {
-    case Discarding::New: MainForm->N7->trigger(); break;
-    case Discarding::Open: MainForm->N2->trigger(); break;
-    case Discarding::Exit: MainForm->N4->trigger(); break;
+    case Discarding::New: Action("newAction")->trigger(); break;
+    case Discarding::Open: Action("openAction")->trigger(); break;
+    case Discarding::Exit: Action("exitAction")->trigger(); break;
     }
 }
 
@@ -90,9 +108,9 @@ void Run(Discarding command)
 bool WentOn(const ScriptedPlatform& platform, Discarding command)
 {
     switch (command) {
-    case Discarding::New: return !platform.ShownForms.empty();
-    case Discarding::Open: return platform.OpenNames.empty();
-    case Discarding::Exit: return !MainForm->isVisible();
+    case Discarding::New: return !platform.shownDialogs.empty();
+    case Discarding::Open: return platform.openNames.empty();
+    case Discarding::Exit: return !Editor().isVisible();
     }
     return false;
 }
@@ -161,21 +179,21 @@ void FileCommandsTest::unchangedImageAsksNothing()
     QFETCH(int, command);
     const auto which = static_cast<Discarding>(command);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     ShowMainWindow();
     ScriptCancelledDialog(platform, which);
     Run(which);
-    QVERIFY(platform.Messages.empty());
+    QVERIFY(platform.messages.empty());
     QVERIFY(WentOn(platform, which));
-    QVERIFY(platform.Unexpected.isEmpty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::cancelStopsTheCommandAndNoGoesOnWithoutSaving_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("answer");
-    AddCommandRows(", Cancel", [](QTestData& row) { row << IDCANCEL; });
-    AddCommandRows(", No", [](QTestData& row) { row << IDNO; });
+    AddCommandRows(", Cancel", [](QTestData& row) { row << int(MessageAnswer::Cancel); });
+    AddCommandRows(", No", [](QTestData& row) { row << int(MessageAnswer::No); });
 }
 
 void FileCommandsTest::cancelStopsTheCommandAndNoGoesOnWithoutSaving()
@@ -184,26 +202,26 @@ void FileCommandsTest::cancelStopsTheCommandAndNoGoesOnWithoutSaving()
     QFETCH(int, answer);
     const auto which = static_cast<Discarding>(command);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     ShowMainWindow();
     Change();
-    const std::vector<uint8_t> changed = testimg::Bytes(MainForm->Doc);
-    platform.MessageAnswers = {answer};
+    const std::vector<uint8_t> changed = testimg::Bytes(Editor().document());
+    platform.answers = {static_cast<MessageAnswer>(answer)};
     ScriptCancelledDialog(platform, which);
     Run(which);
 
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, Question(Untitled));
-    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Предупреждение"));
-    QCOMPARE(platform.Messages[0].Flags, 0x23);
-    QCOMPARE(WentOn(platform, which), answer == IDNO);
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, Question(Untitled));
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Предупреждение"));
+    QCOMPARE(platform.messages[0].flags, MessageFlags::YesNoCancel | MessageFlags::IconQuestion);
+    QCOMPARE(WentOn(platform, which), static_cast<MessageAnswer>(answer) == MessageAnswer::No);
     // Nothing saved, and the image (New and Open cancelled in their own
     // dialog) is as it was and still changed.
-    QVERIFY(platform.ProposedSaveNames.empty());
-    QVERIFY(testimg::Bytes(MainForm->Doc) == changed);
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->windowTitle(), Caption(Untitled));
-    QVERIFY(platform.Unexpected.isEmpty());
+    QVERIFY(platform.proposedSaveNames.empty());
+    QVERIFY(testimg::Bytes(Editor().document()) == changed);
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(Editor().windowTitle(), Caption(Untitled));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::yesSavesTheLoadedFileThenGoesOn_data()
@@ -217,27 +235,27 @@ void FileCommandsTest::yesSavesTheLoadedFileThenGoesOn()
     QFETCH(int, command);
     const auto which = static_cast<Discarding>(command);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.bmp"));
     ImageDocument letter = testimg::LetterF();
     QCOMPARE(SaveDocument(letter, path.toStdString()), BmpError::None);
-    MainForm->LoadFile(path);
+    Editor().loadFile(path);
     ShowMainWindow();
     Change();
-    const QByteArray expected = DocumentBytes(MainForm->Doc, dir.filePath(QStringLiteral("expected.bmp")));
+    const QByteArray expected = DocumentBytes(Editor().document(), dir.filePath(QStringLiteral("expected.bmp")));
     QVERIFY(FileBytes(path) != expected);
 
-    platform.MessageAnswers = {IDYES};
+    platform.answers = {MessageAnswer::Yes};
     ScriptCancelledDialog(platform, which);
     Run(which);
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, Question(path));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, Question(path));
     QCOMPARE(FileBytes(path), expected);   // written at once, no dialog
-    QVERIFY(platform.ProposedSaveNames.empty());
-    QVERIFY(!MainForm->Doc.Modified);
+    QVERIFY(platform.proposedSaveNames.empty());
+    QVERIFY(!Editor().document().Modified);
     QVERIFY(WentOn(platform, which));
-    QVERIFY(platform.Unexpected.isEmpty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::yesWhoseSaveDidNotHappenStopsTheCommand_data()
@@ -254,92 +272,86 @@ void FileCommandsTest::yesWhoseSaveDidNotHappenStopsTheCommand()
     QFETCH(bool, writeFails);
     const auto which = static_cast<Discarding>(command);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     ShowMainWindow();
     Change();
-    const std::vector<uint8_t> changed = testimg::Bytes(MainForm->Doc);
-    platform.MessageAnswers = {IDYES};
+    const std::vector<uint8_t> changed = testimg::Bytes(Editor().document());
+    platform.answers = {MessageAnswer::Yes};
     if (writeFails)
-        platform.SaveNames.push_back(dir.filePath(QStringLiteral("no/such/folder/a.bmp")));
+        platform.saveNames.push_back(dir.filePath(QStringLiteral("no/such/folder/a.bmp")));
     else
-        platform.SaveNames.push_back(std::nullopt);
+        platform.saveNames.push_back(std::nullopt);
     ScriptCancelledDialog(platform, which);
     Run(which);
 
-    QVERIFY(platform.ProposedSaveNames == std::vector<QString>{Untitled});
-    QCOMPARE(platform.Messages.size(), size_t(writeFails ? 2 : 1));
+    QVERIFY(platform.proposedSaveNames == std::vector<QString>{Untitled});
+    QCOMPARE(platform.messages.size(), size_t(writeFails ? 2 : 1));
     if (writeFails)
-        QCOMPARE(platform.Messages[1].Text, QStringLiteral("Невозможно записать файл"));
+        QCOMPARE(platform.messages[1].text, QStringLiteral("Невозможно записать файл"));
     // The changes are not lost: the command did not go on.
     QVERIFY(!WentOn(platform, which));
-    QVERIFY(MainForm->isVisible());
-    QVERIFY(testimg::Bytes(MainForm->Doc) == changed);
-    QVERIFY(MainForm->Doc.Modified);
-    QVERIFY(MainForm->Doc.Untitled);
-    QCOMPARE(MainForm->windowTitle(), Caption(Untitled));
+    QVERIFY(Editor().isVisible());
+    QVERIFY(testimg::Bytes(Editor().document()) == changed);
+    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().document().Untitled);
+    QCOMPARE(Editor().windowTitle(), Caption(Untitled));
 }
 
 void FileCommandsTest::saveOfANewImageGoesThroughSaveAsUntilItSucceeds()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("новый.bmp"));
     Change();
-    const QByteArray expected = DocumentBytes(MainForm->Doc, dir.filePath(QStringLiteral("expected.bmp")));
+    const QByteArray expected = DocumentBytes(Editor().document(), dir.filePath(QStringLiteral("expected.bmp")));
 
-    platform.SaveNames = {dir.filePath(QStringLiteral("no/such/folder/a.bmp")), path, std::nullopt};
-    MainForm->N5->trigger();
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Невозможно записать файл"));
-    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.Messages[0].Flags, 0x10);
-    QCOMPARE(MainForm->Doc.FileName, Untitled.toStdString());
-    QCOMPARE(MainForm->windowTitle(), Caption(Untitled));
-    QVERIFY(MainForm->Doc.Modified);
-    QVERIFY(MainForm->Doc.Untitled);
+    platform.saveNames = {dir.filePath(QStringLiteral("no/such/folder/a.bmp")), path, std::nullopt};
+    Action("saveAction")->trigger();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно записать файл"));
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(Editor().document().FileName, Untitled.toStdString());
+    QCOMPARE(Editor().windowTitle(), Caption(Untitled));
+    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().document().Untitled);
 
-    MainForm->N5->trigger();   // Save as again, still proposing the new name
-    QVERIFY(platform.ProposedSaveNames == (std::vector<QString>{Untitled, Untitled}));
+    Action("saveAction")->trigger();   // Save as again, still proposing the new name
+    QVERIFY(platform.proposedSaveNames == (std::vector<QString>{Untitled, Untitled}));
     QCOMPARE(FileBytes(path), expected);
-    QCOMPARE(MainForm->windowTitle(), Caption(path));
-    QVERIFY(!MainForm->Doc.Modified);
-    QVERIFY(!MainForm->Doc.Untitled);
+    QCOMPARE(Editor().windowTitle(), Caption(path));
+    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().document().Untitled);
 
     // Save of an unchanged saved image writes the file again, without a dialog.
     QVERIFY(QFile::remove(path));
-    MainForm->N5->trigger();
+    Action("saveAction")->trigger();
     QCOMPARE(FileBytes(path), expected);
-    QCOMPARE(platform.ProposedSaveNames.size(), size_t(2));
+    QCOMPARE(platform.proposedSaveNames.size(), size_t(2));
 
     // Save as proposes the current path; cancelled, it changes nothing.
     Change();
-    MainForm->N6->trigger();
-    QCOMPARE(platform.ProposedSaveNames.back(), path);
+    Action("saveAsAction")->trigger();
+    QCOMPARE(platform.proposedSaveNames.back(), path);
     QCOMPARE(FileBytes(path), expected);
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->windowTitle(), Caption(path));
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QVERIFY(platform.Unexpected.isEmpty());
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(Editor().windowTitle(), Caption(path));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::newMakesTheImageOfTheDialog()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
-    const QByteArray startUp = DocumentBytes(MainForm->Doc, dir.filePath(QStringLiteral("start.bmp")));
-    platform.Colors = {TColor(0x0000FF)};
-    platform.Forms.push_back([](TForm&) {
-        NewImgDlg->WidthEdit->setText(QStringLiteral("100"));
-        NewImgDlg->HeightEdit->setText(QStringLiteral("50"));
-        NewImgDlg->ColorShapeMouseDown(NewImgDlg->ColorShape, Qt::LeftButton, {}, 0, 0);
-        NewImgDlg->OKBtnClick(NewImgDlg->OKBtn);
-        return mrNone;
-    });
-    MainForm->N7->trigger();
-    const ImageDocument& doc = MainForm->Doc;
+    const QByteArray startUp = DocumentBytes(Editor().document(), dir.filePath(QStringLiteral("start.bmp")));
+    platform.colors = {TColor(0x0000FF)};
+    platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("100"), QStringLiteral("50")));
+    Action("newAction")->trigger();
+    const ImageDocument& doc = Editor().document();
     QCOMPARE(doc.Width(), 100);
     QCOMPARE(doc.Height(), 50);
     QCOMPARE(doc.ImageSize, 15000);
@@ -349,70 +361,66 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     QCOMPARE(doc.FileName, Untitled.toStdString());
     QVERIFY(doc.Untitled);
     QVERIFY(!doc.Modified);
-    QCOMPARE(MainForm->windowTitle(), Caption(Untitled));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 100, Высота: 50"));
-    QCOMPARE(MainForm->Image->size(), QSize(100, 50));
-    QCOMPARE(MainForm->Image->Picture().pixel(99, 49), qRgb(255, 0, 0));
+    QCOMPARE(Editor().windowTitle(), Caption(Untitled));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 100, Высота: 50"));
+    QCOMPARE(View()->size(), QSize(100, 50));
+    QCOMPARE(View()->picture().pixel(99, 49), qRgb(255, 0, 0));
 
     // A rejected OK, then Cancel: the image stays; the dialog kept its texts.
     const std::vector<uint8_t> red = testimg::Bytes(doc);
-    platform.Forms.push_back([](TForm&) {
-        if (NewImgDlg->WidthEdit->text() != QLatin1String("100") || NewImgDlg->ColorShape->BrushColor() != 0x0000FF)
-            return mrNone;
-        NewImgDlg->WidthEdit->setText(QStringLiteral("0"));
-        NewImgDlg->OKBtnClick(NewImgDlg->OKBtn);
-        return NewImgDlg->ModalResult() == mrNone ? mrCancel : mrNone;
+    platform.dialogs.push_back([](ModalDialog&) {
+        if (Child<QLineEdit>(&NewDialog(), "widthEdit")->text() != QLatin1String("100") ||
+            Child<ColorSwatch>(&NewDialog(), "colorSwatch")->color() != 0x0000FF)
+            return ModalResult::None;
+        Child<QLineEdit>(&NewDialog(), "widthEdit")->setText(QStringLiteral("0"));
+        Child<QPushButton>(&NewDialog(), "okButton")->click();
+        return NewDialog().modalResult() == ModalResult::None ? ModalResult::Cancel : ModalResult::None;
     });
-    MainForm->N7->trigger();
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048"));
+    Action("newAction")->trigger();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048"));
     QCOMPARE(doc.Width(), 100);
     QVERIFY(testimg::Bytes(doc) == red);
     QCOMPARE(doc.BackColor, TColor(0x0000FF));
 
     // 256 x 256 white gives the start-up document again.
-    platform.Colors = {TColor(0xFFFFFF)};
-    platform.Forms.push_back([](TForm&) {
-        NewImgDlg->WidthEdit->setText(QStringLiteral("256"));
-        NewImgDlg->HeightEdit->setText(QStringLiteral("256"));
-        NewImgDlg->ColorShapeMouseDown(NewImgDlg->ColorShape, Qt::LeftButton, {}, 0, 0);
-        NewImgDlg->OKBtnClick(NewImgDlg->OKBtn);
-        return mrNone;
-    });
-    MainForm->N7->trigger();
+    platform.colors = {TColor(0xFFFFFF)};
+    platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("256"), QStringLiteral("256")));
+    Action("newAction")->trigger();
     QCOMPARE(DocumentBytes(doc, dir.filePath(QStringLiteral("again.bmp"))), startUp);
     QCOMPARE(doc.BackColor, TColor(0xFFFFFF));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 256, Высота: 256"));
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QVERIFY(platform.Unexpected.isEmpty());
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 256, Высота: 256"));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::openLoadsTheChosenFile()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.bmp"));
     ImageDocument letter = testimg::LetterF();
     QCOMPARE(SaveDocument(letter, path.toStdString()), BmpError::None);
-    MainForm->Doc.BackColor = 0x123456;
-    platform.OpenNames = {path, dir.filePath(QStringLiteral("missing.bmp"))};
-    MainForm->N2->trigger();
-    QCOMPARE(MainForm->windowTitle(), Caption(path));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
-    QVERIFY(testimg::Bytes(MainForm->Doc) == testimg::Bytes(letter));
-    QVERIFY(!MainForm->Doc.Modified);
-    QVERIFY(!MainForm->Doc.Untitled);
-    QCOMPARE(MainForm->Doc.BackColor, TColor(0x123456));
-    QCOMPARE(MainForm->OpenDialog.FileName, path);   // shown again next time
+    SetBackColor(0x123456);
+    platform.openNames = {path, dir.filePath(QStringLiteral("missing.bmp"))};
+    Action("openAction")->trigger();
+    QCOMPARE(Editor().windowTitle(), Caption(path));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(letter));
+    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().document().Untitled);
+    QCOMPARE(Editor().document().BackColor, TColor(0x123456));
 
     // A failed load shows its message and leaves the image.
-    MainForm->N2->trigger();
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Невозможно открыть файл"));
-    QCOMPARE(MainForm->windowTitle(), Caption(path));
-    QVERIFY(testimg::Bytes(MainForm->Doc) == testimg::Bytes(letter));
-    QVERIFY(platform.Unexpected.isEmpty());
+    Action("openAction")->trigger();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно открыть файл"));
+    // The open dialog proposes the file chosen last.
+    QCOMPARE(platform.proposedOpenNames, (std::vector<QString>{QString(), path}));
+    QCOMPARE(Editor().windowTitle(), Caption(path));
+    QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(letter));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::everyWayOfClosingAsksOnce_data()
@@ -427,31 +435,31 @@ void FileCommandsTest::everyWayOfClosingAsksOnce()
 {
     QFETCH(int, way);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     ShowMainWindow();
     Change();
     auto tryToClose = [way] {
         switch (way) {
-        case 0: MainForm->N4->trigger(); break;
-        case 1: QTest::keyClick(MainForm, Qt::Key_F4, Qt::AltModifier); break;
+        case 0: Action("exitAction")->trigger(); break;
+        case 1: QTest::keyClick((&Editor()), Qt::Key_F4, Qt::AltModifier); break;
         case 2: {
             // What the window system sends for the close box or the system menu.
             QCloseEvent event;
-            QCoreApplication::sendEvent(MainForm->windowHandle(), &event);
+            QCoreApplication::sendEvent(Editor().windowHandle(), &event);
             break;
         }
         }
     };
-    platform.MessageAnswers = {IDCANCEL, IDNO};
+    platform.answers = {MessageAnswer::Cancel, MessageAnswer::No};
     tryToClose();
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QVERIFY(MainForm->isVisible());
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QVERIFY(Editor().isVisible());
     tryToClose();
-    QCOMPARE(platform.Messages.size(), size_t(2));
-    QCOMPARE(platform.Messages[1].Text, Question(Untitled));
-    QVERIFY(!MainForm->isVisible());
-    QVERIFY(platform.ProposedSaveNames.empty());
-    QVERIFY(platform.Unexpected.isEmpty());
+    QCOMPARE(platform.messages.size(), size_t(2));
+    QCOMPARE(platform.messages[1].text, Question(Untitled));
+    QVERIFY(!Editor().isVisible());
+    QVERIFY(platform.proposedSaveNames.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FileCommandsTest::fileDialogsListWhatTheirFilterNames()
@@ -461,7 +469,7 @@ void FileCommandsTest::fileDialogsListWhatTheirFilterNames()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto dialog = MakeFileDialog(nullptr, Filter, QStringLiteral("*.bmp"), dir.filePath("a.bmp"), false);
+    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("a.bmp")}, FileDialogMode::Open);
     dialog->show();
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
@@ -492,7 +500,7 @@ void FileCommandsTest::openDialogTakesATypedNameAsItStandsWhenItExists()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto dialog = MakeFileDialog(nullptr, Filter, QStringLiteral("*.bmp"), dir.filePath("x"), false);
+    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("x")}, FileDialogMode::Open);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -520,12 +528,12 @@ void FileCommandsTest::saveDialogAddsTheExtensionAndAsksBeforeOverwriting()
         QFile file(dir.filePath(QStringLiteral("a.bmp")));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto proposing = MakeFileDialog(nullptr, Filter, QStringLiteral("*.bmp"), Untitled, true);
+    const auto proposing = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), Untitled}, FileDialogMode::Save);
     auto* nameEdit = proposing->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(nameEdit);
     QCOMPARE(nameEdit->text(), Untitled);
 
-    const auto dialog = MakeFileDialog(nullptr, Filter, QStringLiteral("*.bmp"), dir.filePath("b.bmp"), true);
+    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("b.bmp")}, FileDialogMode::Save);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -7,8 +7,8 @@
 #include "support/ChildProcess.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QLabel>
@@ -24,18 +24,18 @@ namespace {
 QString WindowState(const ScriptedPlatform& platform)
 {
     QStringList lines;
-    for (const ShownMessage& m : platform.Messages)
-        lines << QStringLiteral("message: %1 | %2 | 0x%3").arg(m.Text, m.Caption).arg(m.Flags, 0, 16);
-    const ImageDocument& doc = MainForm->Doc;
-    lines << QStringLiteral("caption: ") + MainForm->windowTitle()
-          << QStringLiteral("status: ") + MainForm->StatusPanel->text()
+    for (const ShownMessage& m : platform.messages)
+        lines << QStringLiteral("message: %1 | %2 | 0x%3").arg(m.text, m.caption).arg(m.flags, 0, 16);
+    const ImageDocument& doc = Editor().document();
+    lines << QStringLiteral("caption: ") + Editor().windowTitle()
+          << QStringLiteral("status: ") + Child<QLabel>(&Editor(), "statusLabel")->text()
           << QStringLiteral("FileName: ") + QString::fromStdString(doc.FileName)
           << QStringLiteral("Modified: %1, Untitled: %2")
                  .arg(doc.Modified ? "true" : "false", doc.Untitled ? "true" : "false")
           << QStringLiteral("picture: %1x%2, top left %3")
-                 .arg(MainForm->Image->Picture().width())
-                 .arg(MainForm->Image->Picture().height())
-                 .arg(MainForm->Image->Picture().pixel(0, 0) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+                 .arg(View()->picture().width())
+                 .arg(View()->picture().height())
+                 .arg(View()->picture().pixel(0, 0) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -93,16 +93,17 @@ void FileFaultsTest::failedSaveChangesNothing()
     QFETCH(qulonglong, fileSizeLimit);
     QFETCH(int, renameErrno);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     const QString picture = dir.filePath(QStringLiteral("picture.bmp"));
     QCOMPARE(SaveDocument(testimg::LetterF(), picture.toStdString()), BmpError::None);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    MainForm->LoadFile(picture);
-    for (int32_t i = 0; i < MainForm->Doc.ImageSize; ++i)
-        MainForm->Doc.Bits[i] = static_cast<uint8_t>(~MainForm->Doc.Bits[i]);
-    MainForm->ShowImage();
-    MainForm->Doc.Modified = true;
+    Editor().loadFile(picture);
+    ImageDocument inverted = testimg::Copy(Editor().document());
+    for (int32_t i = 0; i < inverted.ImageSize; ++i)
+        inverted.Bits[i] = static_cast<uint8_t>(~inverted.Bits[i]);
+    inverted.Modified = true;
+    Editor().setDocument(std::move(inverted));
     const QString before = WindowState(platform);
     const QByteArray fileBefore = ReadFile(picture);
     const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -110,9 +111,9 @@ void FileFaultsTest::failedSaveChangesNothing()
     child::Options faults;
     faults.FileSizeLimit = fileSizeLimit;
     faults.RenameErrno = renameErrno;
-    const QString after = InChild([&] { MainForm->SaveFile(dir.filePath(target)); }, platform, faults);
+    const QString after = InChild([&] { Editor().saveFile(dir.filePath(target)); }, platform, faults);
 
-    QCOMPARE(after, QStringLiteral("message: Невозможно записать файл | Ошибка | 0x10\n") + before);
+    QCOMPARE(after, QStringLiteral("message: Невозможно записать файл | Ошибка | 0x%1\n").arg(ErrorBox, 0, 16) + before);
     QCOMPARE(ReadFile(picture), fileBefore);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
 }
@@ -134,7 +135,7 @@ void FileFaultsTest::loadOfAFileThatChangesWhileItIsRead()
     QFETCH(bool, atThePixels);
     QFETCH(bool, replaced);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("picture.bmp"));
     const QString other = dir.filePath(QStringLiteral("other.bmp"));
@@ -154,7 +155,7 @@ void FileFaultsTest::loadOfAFileThatChangesWhileItIsRead()
         return replaced ? ::rename(other.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0
                         : ::truncate(path.toLocal8Bit().constData(), 60) == 0;
     };
-    const QString after = InChild([&] { MainForm->LoadFile(path); }, platform, faults);
+    const QString after = InChild([&] { Editor().loadFile(path); }, platform, faults);
 
     if (replaced)
         QCOMPARE(after, QStringLiteral("caption: %1 - Редактор изображений\n"
@@ -164,7 +165,7 @@ void FileFaultsTest::loadOfAFileThatChangesWhileItIsRead()
                                        "picture: 6x5, top left ff0000")
                             .arg(path));
     else
-        QCOMPARE(after, QStringLiteral("message: Неверный формат файла | Ошибка | 0x10\n") + before);
+        QCOMPARE(after, QStringLiteral("message: Неверный формат файла | Ошибка | 0x%1\n").arg(ErrorBox, 0, 16) + before);
 }
 
 QTEST_MAIN(FileFaultsTest)

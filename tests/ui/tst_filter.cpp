@@ -1,9 +1,11 @@
 #include "ops/Filter.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Filter.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
+#include "ui/FilterDialog.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "ui/RadioGroup.h"
+#include "support/LayoutChecks.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -14,19 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// The texts of the grid, row by row, each row's cells joined by spaces.
-QStringList GridTexts()
-{
-    QStringList rows;
-    for (int r = 0; r < FilterDlg->Coef->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < FilterDlg->Coef->columnCount(); ++c)
-            cells << FilterDlg->Coef->Cells(c, r);
-        rows << cells.join(QLatin1Char(' '));
-    }
-    return rows;
-}
 
 // n rows of n copies of text.
 QStringList Uniform(int n, const QString& text)
@@ -40,35 +29,73 @@ QStringList Uniform(int n, const QString& text)
     return rows;
 }
 
-float& Coefficient(int row, int col)
+FilterDialog& Filter()
 {
-    return FilterDlg->Kernel[static_cast<size_t>(row * 7 + col)];
+    return DialogOf<FilterDialog>();
+}
+
+CoefficientGrid* Grid()
+{
+    return Child<CoefficientGrid>(&Filter(), "coefficientGrid");
+}
+
+RadioGroup* SizeGroup()
+{
+    return Child<RadioGroup>(&Filter(), "sizeGroup");
+}
+
+RadioGroup* PresetGroup()
+{
+    return Child<RadioGroup>(&Filter(), "presetGroup");
+}
+
+QPushButton* Button(const char* name)
+{
+    return Child<QPushButton>(&Filter(), name);
+}
+
+float Coefficient(int row, int col)
+{
+    return Filter().kernel().At(row, col);
+}
+
+// The texts of the grid, row by row, each row's cells joined by spaces.
+QStringList GridTexts()
+{
+    QStringList rows;
+    for (int r = 0; r < Grid()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < Grid()->columnCount(); ++c)
+            cells << Grid()->cellText(c, r);
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows;
 }
 
 // Selects an entry as a click does; a click on the entry already selected
 // changes nothing, so another one is selected first.
-void Select(TRadioGroup* group, int index)
+void Select(RadioGroup* group, int index)
 {
-    if (group->ItemIndex() == index)
-        group->Item(index == 0 ? 1 : 0)->click();
-    group->Item(index)->click();
+    if (group->checkedIndex() == index)
+        group->item(index == 0 ? 1 : 0)->click();
+    group->item(index)->click();
 }
 
 bool ShowDialog()
 {
-    FilterDlg->FormShow();
-    FilterDlg->show();
-    return QTest::qWaitForWindowActive(FilterDlg);
+    Filter().prepareToShow();
+    Filter().show();
+    return QTest::qWaitForWindowActive(&Filter());
 }
 
 // Opens the editor of a cell as F2 does, with its text selected.
 QLineEdit* OpenEditor(int col, int row)
 {
-    TStringGrid* grid = FilterDlg->Coef;
+    CoefficientGrid* grid = Grid();
     grid->setFocus();
-    grid->SetCurrentCell(col, row);
+    grid->setCurrentCell(row, col);
     QTest::keyClick(grid, Qt::Key_F2);
-    QLineEdit* editor = grid->Editor();
+    QLineEdit* editor = grid->editor();
     if (editor)
         editor->selectAll();
     return editor;
@@ -101,19 +128,22 @@ private slots:
 void FilterDialogTest::firstShowingShowsTheIdentity()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    QCOMPARE(FilterDlg->windowTitle(), QStringLiteral("Пользовательский фильтр"));
-    QCOMPARE(FilterDlg->size(), QSize(FilterDlg->Scaled(384), FilterDlg->Scaled(262)));
-    QCOMPARE(FilterDlg->KernelSize, 3);
-    QCOMPARE(FilterDlg->FilterSize->ItemIndex(), 0);
-    QCOMPARE(FilterDlg->FilterType->ItemIndex(), 0);
-    QCOMPARE(FilterDlg->Coef->Col(), 1);
-    QCOMPARE(FilterDlg->Coef->Row(), 1);
+    EditorFixture fixture;
+    QCOMPARE(Filter().windowTitle(), QStringLiteral("Пользовательский фильтр"));
+    layout::CheckPlacement(Filter());
+    QCOMPARE(layout::TabChain(Button("okButton")),
+             QList<QWidget*>({Button("okButton"), Button("cancelButton"), Button("normalizeButton"),
+                              SizeGroup()->item(0), Grid(), PresetGroup()->item(0)}));
+    QCOMPARE(Filter().kernel().Size, 3);
+    QCOMPARE(SizeGroup()->checkedIndex(), 0);
+    QCOMPARE(PresetGroup()->checkedIndex(), 0);
+    QCOMPARE(Grid()->currentColumn(), 1);
+    QCOMPARE(Grid()->currentRow(), 1);
     // No text before the first showing.
     QCOMPARE(GridTexts(), QStringList({"  ", "  ", "  "}));
     for (int i = 0; i < 49; ++i)
-        QCOMPARE(FilterDlg->Kernel[static_cast<size_t>(i)], i == 8 ? 1.0f : 0.0f);
-    FilterDlg->FormShow();
+        QCOMPARE(Filter().kernel().Coef[static_cast<size_t>(i)], i == 8 ? 1.0f : 0.0f);
+    Filter().prepareToShow();
     QCOMPARE(GridTexts(), QStringList({"0.00 0.00 0.00", "0.00 1.00 0.00", "0.00 0.00 0.00"}));
 }
 
@@ -150,12 +180,12 @@ void FilterDialogTest::presetsFillTheBlock()
     QFETCH(int, typeIndex);
     QFETCH(QStringList, texts);
     ScriptedPlatform platform;
-    FormsFixture forms;
-    FilterDlg->FormShow();
-    Select(FilterDlg->FilterSize, sizeIndex);
-    Select(FilterDlg->FilterType, typeIndex);
+    EditorFixture fixture;
+    Filter().prepareToShow();
+    Select(SizeGroup(), sizeIndex);
+    Select(PresetGroup(), typeIndex);
     const int n = 2 * sizeIndex + 3;
-    QCOMPARE(FilterDlg->KernelSize, n);
+    QCOMPARE(Filter().kernel().Size, n);
     QCOMPARE(GridTexts(), texts);
     if (typeIndex == 1)
         QCOMPARE(Coefficient(n - 1, 0), static_cast<float>(1.0 / (n * n)));
@@ -167,52 +197,52 @@ void FilterDialogTest::presetsFillTheBlock()
             for (int c = 0; c < n; ++c)
                 sum += Coefficient(r, c);
         QCOMPARE(sum, 1.0f);
-        const auto before = FilterDlg->Kernel;
-        FilterDlg->Normalize->click();
-        QVERIFY(FilterDlg->Kernel == before);
+        const auto before = Filter().kernel().Coef;
+        Button("normalizeButton")->click();
+        QVERIFY(Filter().kernel().Coef == before);
     }
 }
 
 void FilterDialogTest::growingKeepsTheTopLeftBlockAndZeroesWhatComesIn()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    FilterDlg->FormShow();
-    Select(FilterDlg->FilterType, 1);
-    Select(FilterDlg->FilterSize, 1);
+    EditorFixture fixture;
+    Filter().prepareToShow();
+    Select(PresetGroup(), 1);
+    Select(SizeGroup(), 1);
     QCOMPARE(GridTexts(), QStringList({"0.11 0.11 0.11 0.00 0.00", "0.11 0.11 0.11 0.00 0.00",
                                        "0.11 0.11 0.11 0.00 0.00", "0.00 0.00 0.00 0.00 0.00",
                                        "0.00 0.00 0.00 0.00 0.00"}));
-    QCOMPARE(FilterDlg->Coef->Col(), 2);
-    QCOMPARE(FilterDlg->Coef->Row(), 2);
+    QCOMPARE(Grid()->currentColumn(), 2);
+    QCOMPARE(Grid()->currentRow(), 2);
     // The preset choice does not follow the size.
-    QCOMPARE(FilterDlg->FilterType->ItemIndex(), 1);
+    QCOMPARE(PresetGroup()->checkedIndex(), 1);
 
     // The identity at 3 x 3 keeps its 1 at (1, 1), not at the new centre.
-    Select(FilterDlg->FilterSize, 0);
-    Select(FilterDlg->FilterType, 0);
-    Select(FilterDlg->FilterSize, 2);
+    Select(SizeGroup(), 0);
+    Select(PresetGroup(), 0);
+    Select(SizeGroup(), 2);
     QCOMPARE(Coefficient(1, 1), 1.0f);
     QCOMPARE(Coefficient(3, 3), 0.0f);
-    QCOMPARE(FilterDlg->Coef->Cells(1, 1), QStringLiteral("1.00"));
-    QCOMPARE(FilterDlg->Coef->Cells(3, 3), QStringLiteral("0.00"));
+    QCOMPARE(Grid()->cellText(1, 1), QStringLiteral("1.00"));
+    QCOMPARE(Grid()->cellText(3, 3), QStringLiteral("0.00"));
 }
 
 void FilterDialogTest::shrinkingAndGrowingAgainBringsBackZeroes()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    FilterDlg->FormShow();
-    Select(FilterDlg->FilterSize, 2);
-    Select(FilterDlg->FilterType, 1);
-    FilterDlg->Coef->SetCells(0, 0, QStringLiteral("typed"));
-    Select(FilterDlg->FilterSize, 0);
+    EditorFixture fixture;
+    Filter().prepareToShow();
+    Select(SizeGroup(), 2);
+    Select(PresetGroup(), 1);
+    Grid()->setCellText(0, 0, QStringLiteral("typed"));
+    Select(SizeGroup(), 0);
     // Shrinking rewrites nothing: the remaining cells keep their texts.
     QCOMPARE(GridTexts(), QStringList({"typed 0.02 0.02", "0.02 0.02 0.02", "0.02 0.02 0.02"}));
-    QCOMPARE(FilterDlg->Coef->Col(), 1);
+    QCOMPARE(Grid()->currentColumn(), 1);
     // Elements outside the block keep their values meanwhile.
     QCOMPARE(Coefficient(6, 6), 1.0f / 49.0f);
-    Select(FilterDlg->FilterSize, 2);
+    Select(SizeGroup(), 2);
     QStringList expected;
     for (int r = 0; r < 7; ++r)
         expected << (r < 3 ? QStringLiteral("0.02 0.02 0.02 0.00 0.00 0.00 0.00")
@@ -224,24 +254,24 @@ void FilterDialogTest::shrinkingAndGrowingAgainBringsBackZeroes()
 void FilterDialogTest::normaliseDividesByTheSum()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    FilterDlg->FormShow();
+    EditorFixture fixture;
+    Filter().prepareToShow();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            Coefficient(r, c) = 1.0f;
-    Coefficient(5, 5) = 7.0f;   // outside the block: neither summed nor divided
-    FilterDlg->Normalize->click();
+            Filter().setCoefficient(r, c, 1.0f);
+    Filter().setCoefficient(5, 5, 7.0f);   // outside the block: neither summed nor divided
+    Button("normalizeButton")->click();
     QCOMPARE(GridTexts(), Uniform(3, "0.11"));
     QCOMPARE(Coefficient(2, 2), 1.0f / 9.0f);
     QCOMPARE(Coefficient(5, 5), 7.0f);
-    QVERIFY(platform.Messages.empty());
+    QVERIFY(platform.messages.empty());
 }
 
 void FilterDialogTest::normaliseLeavesAKernelItCannotNormalise()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    FilterDlg->FormShow();
+    EditorFixture fixture;
+    Filter().prepareToShow();
     struct Case {
         const char* Name;
         float A, B, C;   // the first three coefficients; the rest are 0
@@ -250,17 +280,19 @@ void FilterDialogTest::normaliseLeavesAKernelItCannotNormalise()
     // quotient would leave the float range.
     for (const Case k : {Case{"zero", 2.0f, -2.0f, 0.0f}, Case{"infinite", 3e38f, 3e38f, 0.0f},
                          Case{"tiny", 1e30f, -1e30f, 1e-10f}}) {
-        FilterDlg->Kernel.fill(0.0f);
-        Coefficient(0, 0) = k.A;
-        Coefficient(0, 1) = k.B;
-        Coefficient(0, 2) = k.C;
-        FilterDlg->Coef->SetCells(0, 0, QStringLiteral("typed"));
-        const auto before = FilterDlg->Kernel;
-        FilterDlg->Normalize->click();
-        QVERIFY2(FilterDlg->Kernel == before, k.Name);
-        QCOMPARE(FilterDlg->Coef->Cells(0, 0), QStringLiteral("typed"));
+        for (int r = 0; r < KernelSide; ++r)
+            for (int c = 0; c < KernelSide; ++c)
+                Filter().setCoefficient(r, c, 0.0f);
+        Filter().setCoefficient(0, 0, k.A);
+        Filter().setCoefficient(0, 1, k.B);
+        Filter().setCoefficient(0, 2, k.C);
+        Grid()->setCellText(0, 0, QStringLiteral("typed"));
+        const auto before = Filter().kernel().Coef;
+        Button("normalizeButton")->click();
+        QVERIFY2(Filter().kernel().Coef == before, k.Name);
+        QCOMPARE(Grid()->cellText(0, 0), QStringLiteral("typed"));
     }
-    QVERIFY(platform.Messages.empty());
+    QVERIFY(platform.messages.empty());
 }
 
 void FilterDialogTest::typedTextIsStoredAsItIsTyped_data()
@@ -286,17 +318,17 @@ void FilterDialogTest::typedTextIsStoredAsItIsTyped()
     QFETCH(QString, text);
     QFETCH(float, stored);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QVERIFY(ShowDialog());
-    Coefficient(2, 0) = 3.0f;
+    Filter().setCoefficient(2, 0, 3.0f);
     QLineEdit* editor = OpenEditor(0, 2);
     QVERIFY(editor);
     QTest::keyClicks(editor, text);
     QCOMPARE(Coefficient(2, 0), stored);
     // The cell keeps the typed text.
-    QCOMPARE(FilterDlg->Coef->Cells(0, 2), text);
-    QVERIFY(platform.Messages.empty());
-    FilterDlg->hide();
+    QCOMPARE(Grid()->cellText(0, 2), text);
+    QVERIFY(platform.messages.empty());
+    Filter().hide();
 }
 
 void FilterDialogTest::enterOnARejectedTextShowsTheMessageAndTheStoredValue_data()
@@ -313,49 +345,49 @@ void FilterDialogTest::enterOnARejectedTextShowsTheMessageAndTheStoredValue()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QVERIFY(ShowDialog());
     QLineEdit* editor = OpenEditor(1, 0);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Значение коэффициента должно быть целым числом"));
-    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.Messages[0].Flags, 0x10);
-    QTRY_VERIFY(!FilterDlg->Coef->Editor());
-    QCOMPARE(FilterDlg->Coef->Cells(1, 0), shown);
-    QCOMPARE(FilterDlg->Coef->Cells(1, 1), QStringLiteral("1.00"));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Значение коэффициента должно быть целым числом"));
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QTRY_VERIFY(!Grid()->editor());
+    QCOMPARE(Grid()->cellText(1, 0), shown);
+    QCOMPARE(Grid()->cellText(1, 1), QStringLiteral("1.00"));
     // Enter in the grid does not close the dialog.
-    QVERIFY(FilterDlg->isVisible());
-    FilterDlg->hide();
+    QVERIFY(Filter().isVisible());
+    Filter().hide();
 }
 
 void FilterDialogTest::enterOnANumberKeepsTheTypedText()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QVERIFY(ShowDialog());
     QLineEdit* editor = OpenEditor(2, 1);
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("0,25"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!FilterDlg->Coef->Editor());
-    QVERIFY(platform.Messages.empty());
-    QCOMPARE(FilterDlg->Coef->Cells(2, 1), QStringLiteral("0,25"));
+    QTRY_VERIFY(!Grid()->editor());
+    QVERIFY(platform.messages.empty());
+    QCOMPARE(Grid()->cellText(2, 1), QStringLiteral("0,25"));
     QCOMPARE(Coefficient(1, 2), 0.25f);
     // Enter on the grid opens the editor again; the next rewrite shows the
     // stored value.
-    QTest::keyClick(FilterDlg->Coef, Qt::Key_Return);
-    QVERIFY(FilterDlg->Coef->Editor());
-    QTest::keyClick(FilterDlg->Coef->Editor(), Qt::Key_Escape);
-    QTRY_VERIFY(!FilterDlg->Coef->Editor());
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    QVERIFY(Grid()->editor());
+    QTest::keyClick(Grid()->editor(), Qt::Key_Escape);
+    QTRY_VERIFY(!Grid()->editor());
     // Esc ends the editing, not the dialog.
-    QVERIFY(FilterDlg->isVisible());
-    FilterDlg->FormShow();
-    QCOMPARE(FilterDlg->Coef->Cells(2, 1), QStringLiteral("0.25"));
-    FilterDlg->hide();
+    QVERIFY(Filter().isVisible());
+    Filter().prepareToShow();
+    QCOMPARE(Grid()->cellText(2, 1), QStringLiteral("0.25"));
+    Filter().hide();
 }
 
 // A real message box takes the focus, which commits and closes the cell
@@ -363,23 +395,23 @@ void FilterDialogTest::enterOnANumberKeepsTheTypedText()
 void FilterDialogTest::messageTakingTheFocusFromTheEditorDoesNotCrash()
 {
     struct FocusTakingPlatform : ScriptedPlatform {
-        int MessageBox(const QString& text, const QString& caption, int flags) override
+        MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override
         {
-            FilterDlg->OKBtn->setFocus();
+            Button("okButton")->setFocus();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return ScriptedPlatform::MessageBox(text, caption, flags);
+            return ScriptedPlatform::messageBox(text, caption, flags);
         }
     } platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QVERIFY(ShowDialog());
     QLineEdit* editor = OpenEditor(0, 0);
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("abc"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QVERIFY(!FilterDlg->Coef->Editor());
-    QCOMPARE(FilterDlg->Coef->Cells(0, 0), QStringLiteral("0.00"));
-    FilterDlg->hide();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QVERIFY(!Grid()->editor());
+    QCOMPARE(Grid()->cellText(0, 0), QStringLiteral("0.00"));
+    Filter().hide();
 }
 
 void FilterDialogTest::coefficientTextsFitTheCell()
@@ -400,87 +432,87 @@ void FilterDialogTest::coefficientTextsFitTheCell()
 void FilterDialogTest::blurCommandAveragesAndMarksTheImage()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->Doc = testimg::RandomDocument(7, 5, 3);
-    ImageDocument expected = testimg::Copy(MainForm->Doc);
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(7, 5, 3));
+    ImageDocument expected = testimg::Copy(Editor().document());
     BlurImage(expected);
-    MainForm->N18->trigger();
-    QVERIFY(testimg::Bytes(MainForm->Doc) == testimg::Bytes(expected));
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->Image->Picture(), PresentImage(expected));
+    Action("blurAction")->trigger();
+    QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(View()->picture(), PresentImage(expected));
 
     // Too narrow to change: shown and marked all the same.
-    MainForm->Doc = testimg::RandomDocument(1, 5, 4);
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    MainForm->N18->trigger();
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->Image->Picture().size(), QSize(1, 5));
-    QVERIFY(platform.Messages.empty());
+    Editor().setDocument(testimg::RandomDocument(1, 5, 4));
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    Action("blurAction")->trigger();
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(View()->picture().size(), QSize(1, 5));
+    QVERIFY(platform.messages.empty());
 }
 
 void FilterDialogTest::cancelKeepsTheChangesAndLeavesTheImage()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->Doc = testimg::RandomDocument(9, 8, 5);
-    ImageDocument expected = testimg::Copy(MainForm->Doc);
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    platform.Forms.push_back([](TForm&) {
-        Select(FilterDlg->FilterType, 2);
-        FilterDlg->CoefSetEditText(FilterDlg->Coef, 0, 0, QStringLiteral("0,75"));
-        FilterDlg->CancelBtn->click();
-        return mrNone;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(9, 8, 5));
+    ImageDocument expected = testimg::Copy(Editor().document());
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    platform.dialogs.push_back([](ModalDialog&) {
+        Select(PresetGroup(), 2);
+        emit Grid()->cellTextEdited(0, 0, QStringLiteral("0,75"));
+        Button("cancelButton")->click();
+        return ModalResult::None;
     });
-    MainForm->N19->trigger();
-    QCOMPARE(platform.ShownForms.size(), size_t(1));
-    QCOMPARE(platform.ShownForms[0], static_cast<TForm*>(FilterDlg));
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
-    QVERIFY(!MainForm->Doc.Modified);
+    Action("customFilterAction")->trigger();
+    QCOMPARE(platform.shownDialogs.size(), size_t(1));
+    QCOMPARE(platform.shownDialogs[0], static_cast<ModalDialog*>(&Filter()));
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
+    QVERIFY(!Editor().document().Modified);
 
     // The next showing starts from the changed kernel; OK applies it.
     QStringList shown;
-    platform.Forms.push_back([&shown](TForm&) {
+    platform.dialogs.push_back([&shown](ModalDialog&) {
         shown = GridTexts();
-        FilterDlg->OKBtn->click();
-        return mrNone;
+        Button("okButton")->click();
+        return ModalResult::None;
     });
-    MainForm->N19->trigger();
+    Action("customFilterAction")->trigger();
     QCOMPARE(shown, QStringList({"0.75 -1.00 0.00", "-1.00 5.00 -1.00", "0.00 -1.00 0.00"}));
-    ApplyFilter(expected, FilterDlg->CurrentKernel());
-    QVERIFY(testimg::Bytes(MainForm->Doc) == testimg::Bytes(expected));
-    QVERIFY(testimg::Bytes(MainForm->Doc) != before);
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->Image->Picture(), PresentImage(expected));
-    QVERIFY(platform.Unexpected.isEmpty());
+    ApplyFilter(expected, Filter().kernel());
+    QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
+    QVERIFY(testimg::Bytes(Editor().document()) != before);
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(View()->picture(), PresentImage(expected));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void FilterDialogTest::okAppliesTheLastAcceptedValues()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->Doc = testimg::RandomDocument(6, 6, 6);
-    ImageDocument expected = testimg::Copy(MainForm->Doc);
-    platform.Forms.push_back([](TForm&) {
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(6, 6, 6));
+    ImageDocument expected = testimg::Copy(Editor().document());
+    platform.dialogs.push_back([](ModalDialog&) {
         if (!ShowDialog())
-            return mrCancel;
+            return ModalResult::Cancel;
         // "0.5" is accepted; the trailing letter is not, and OK shows no
         // message about it.
         QLineEdit* editor = OpenEditor(1, 1);
         if (!editor)
-            return mrCancel;
+            return ModalResult::Cancel;
         QTest::keyClicks(editor, QStringLiteral("0.5x"));
-        FilterDlg->OKBtn->click();
-        return mrNone;
+        Button("okButton")->click();
+        return ModalResult::None;
     });
-    MainForm->N19->trigger();
-    QVERIFY(platform.Messages.empty());
+    Action("customFilterAction")->trigger();
+    QVERIFY(platform.messages.empty());
     QCOMPARE(Coefficient(1, 1), 0.5f);
     FilterKernel half;
     half.At(1, 1) = 0.5f;
     ApplyFilter(expected, half);
-    QVERIFY(testimg::Bytes(MainForm->Doc) == testimg::Bytes(expected));
-    QVERIFY(MainForm->Doc.Modified);
+    QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
+    QVERIFY(Editor().document().Modified);
 }
 
 QTEST_MAIN(FilterDialogTest)

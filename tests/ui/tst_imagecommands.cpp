@@ -3,14 +3,15 @@
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
-#include "ui/Scale.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "ui/ScaleDialog.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -21,15 +22,15 @@ void LoadLetterF(QTemporaryDir& dir)
     const QString path = dir.filePath(QStringLiteral("f.bmp"));
     ImageDocument f = testimg::LetterF();
     QCOMPARE(SaveDocument(f, path.toStdString()), BmpError::None);
-    MainForm->LoadFile(path);
-    QVERIFY(!MainForm->Doc.Modified);
+    Editor().loadFile(path);
+    QVERIFY(!Editor().document().Modified);
 }
 
 // The picture on screen, top row first: 'R' red, '.' blue, 'C' cyan, 'Y'
 // yellow, '?' anything else.
 QStringList Shown()
 {
-    const QImage& picture = MainForm->Image->Picture();
+    const QImage& picture = View()->picture();
     QStringList rows;
     for (int y = 0; y < picture.height(); ++y) {
         QString row;
@@ -81,23 +82,23 @@ void ImageCommandsTest::commandsPresentTheResultAndMarkModified()
     QFETCH(QString, item);
     QFETCH(QStringList, shown);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
-    const QString status = MainForm->StatusPanel->text();
-    const QString caption = MainForm->windowTitle();
+    const QString status = Child<QLabel>(&Editor(), "statusLabel")->text();
+    const QString caption = Editor().windowTitle();
 
-    QAction* action = item == "N9" ? MainForm->N9 : item == "N12" ? MainForm->N12 : MainForm->N13;
+    QAction* action = item == "N9" ? Action("invertAction") : item == "N12" ? Action("mirrorLeftRightAction") : Action("mirrorTopBottomAction");
     action->trigger();
 
     QCOMPARE(Shown(), shown);
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->StatusPanel->text(), status);
-    QCOMPARE(MainForm->windowTitle(), caption);
-    QCOMPARE(MainForm->Image->size(), QSize(6, 5));
-    QVERIFY(platform.Messages.empty());
-    QVERIFY(platform.InitialColors.empty());
-    QVERIFY(platform.Unexpected.isEmpty());
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), status);
+    QCOMPARE(Editor().windowTitle(), caption);
+    QCOMPARE(View()->size(), QSize(6, 5));
+    QVERIFY(platform.messages.empty());
+    QVERIFY(platform.initialColors.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void ImageCommandsTest::commandsMarkModifiedWhenNothingVisiblyChanges_data()
@@ -112,40 +113,40 @@ void ImageCommandsTest::commandsMarkModifiedWhenNothingVisiblyChanges()
 {
     QFETCH(int, command);
     ScriptedPlatform platform;
-    platform.Colors.push_back(TColor(0xFFFFFF));
-    FormsFixture forms;
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);   // the white start-up image
-    (command == 12 ? MainForm->N12 : command == 13 ? MainForm->N13 : MainForm->N10)->trigger();
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
-    QVERIFY(MainForm->Doc.Modified);
-    QVERIFY(platform.Unexpected.isEmpty());
+    platform.colors.push_back(TColor(0xFFFFFF));
+    EditorFixture fixture;
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());   // the white start-up image
+    (command == 12 ? Action("mirrorLeftRightAction") : command == 13 ? Action("mirrorTopBottomAction") : Action("fillAction"))->trigger();
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
+    QVERIFY(Editor().document().Modified);
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void ImageCommandsTest::invertRunsFromItsShortcut()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->show();
-    QVERIFY(QTest::qWaitForWindowActive(MainForm));
-    QTest::keyClick(MainForm, Qt::Key_I, Qt::ControlModifier);
-    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(0, 0, 0));
-    QCOMPARE(MainForm->Doc.Bits[0], uint8_t(0));
-    QVERIFY(MainForm->Doc.Modified);
-    QTest::keyClick(MainForm, Qt::Key_I, Qt::ControlModifier);
-    QCOMPARE(MainForm->Image->Picture().pixel(255, 255), qRgb(255, 255, 255));
-    QVERIFY(MainForm->Doc.Modified);
+    EditorFixture fixture;
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowActive((&Editor())));
+    QTest::keyClick((&Editor()), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(View()->picture().pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(Editor().document().Bits[0], uint8_t(0));
+    QVERIFY(Editor().document().Modified);
+    QTest::keyClick((&Editor()), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(View()->picture().pixel(255, 255), qRgb(255, 255, 255));
+    QVERIFY(Editor().document().Modified);
 }
 
 void ImageCommandsTest::fillPaintsTheChosenColourAndKeepsBackColor()
 {
     ScriptedPlatform platform;
-    platform.Colors.push_back(TColor(200 | 100 << 8 | 50 << 16));   // red 200, green 100, blue 50
-    FormsFixture forms;
+    platform.colors.push_back(TColor(200 | 100 << 8 | 50 << 16));   // red 200, green 100, blue 50
+    EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
-    MainForm->N10->trigger();
-    QCOMPARE(platform.InitialColors, std::vector<TColor>{0xFFFFFF});
-    const ImageDocument& doc = MainForm->Doc;
+    Action("fillAction")->trigger();
+    QCOMPARE(platform.initialColors, std::vector<TColor>{0xFFFFFF});
+    const ImageDocument& doc = Editor().document();
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x) {
             const uint8_t* p = doc.Bits.get() + y * doc.Stride() + 3 * x;
@@ -154,122 +155,122 @@ void ImageCommandsTest::fillPaintsTheChosenColourAndKeepsBackColor()
             QCOMPARE(p[2], uint8_t(200));
         }
     QCOMPARE(doc.Bits[18], uint8_t(0xEE));   // the fixture's padding stays
-    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(200, 100, 50));
-    QCOMPARE(MainForm->Image->Picture().pixel(5, 4), qRgb(200, 100, 50));
+    QCOMPARE(View()->picture().pixel(0, 0), qRgb(200, 100, 50));
+    QCOMPARE(View()->picture().pixel(5, 4), qRgb(200, 100, 50));
     QVERIFY(doc.Modified);
     QCOMPARE(doc.BackColor, TColor(0xFFFFFF));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
 }
 
 void ImageCommandsTest::cancelledFillChangesNothing()
 {
     ScriptedPlatform platform;
-    platform.Colors.push_back(std::nullopt);
-    FormsFixture forms;
+    platform.colors.push_back(std::nullopt);
+    EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    const QImage shown = MainForm->Image->Picture();
-    MainForm->N10->trigger();
-    QCOMPARE(platform.InitialColors.size(), size_t(1));
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
-    QCOMPARE(MainForm->Image->Picture(), shown);
-    QVERIFY(!MainForm->Doc.Modified);
-    QCOMPARE(MainForm->Doc.BackColor, TColor(0xFFFFFF));
-    QVERIFY(platform.Unexpected.isEmpty());
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    const QImage shown = View()->picture();
+    Action("fillAction")->trigger();
+    QCOMPARE(platform.initialColors.size(), size_t(1));
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
+    QCOMPARE(View()->picture(), shown);
+    QVERIFY(!Editor().document().Modified);
+    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void ImageCommandsTest::fillProposesTheLastNewBackgroundNotTheLastFill()
 {
     ScriptedPlatform platform;
-    platform.Colors = {TColor(0xFF0000), TColor(0x00FF00)};   // blue, then green
-    FormsFixture forms;
+    platform.colors = {TColor(0xFF0000), TColor(0x00FF00)};   // blue, then green
+    EditorFixture fixture;
     // A new image with a red background, as the New command makes it.
-    MainForm->Doc.BackColor = 0x0000FF;
-    MainForm->NewImage(4, 3, 0x0000FF);
-    MainForm->N10->trigger();
-    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(0, 0, 255));
-    MainForm->N10->trigger();
-    QCOMPARE(MainForm->Image->Picture().pixel(3, 2), qRgb(0, 255, 0));
-    QCOMPARE(platform.InitialColors, (std::vector<TColor>{0x0000FF, 0x0000FF}));
-    QCOMPARE(MainForm->Doc.BackColor, TColor(0x0000FF));
+    SetBackColor(0x0000FF);
+    ShowBlankImage(4, 3, 0x0000FF);
+    Action("fillAction")->trigger();
+    QCOMPARE(View()->picture().pixel(0, 0), qRgb(0, 0, 255));
+    Action("fillAction")->trigger();
+    QCOMPARE(View()->picture().pixel(3, 2), qRgb(0, 255, 0));
+    QCOMPARE(platform.initialColors, (std::vector<TColor>{0x0000FF, 0x0000FF}));
+    QCOMPARE(Editor().document().BackColor, TColor(0x0000FF));
 }
 
 void ImageCommandsTest::scaleOpensWithTheCurrentSizeAndResizes()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
-    ScaleDlg->WidthEdit->setText(QStringLiteral("left from last time"));
+    Child<QLineEdit>(&DialogOf<ScaleDialog>(), "widthEdit")->setText(QStringLiteral("left from last time"));
     QStringList offered;
-    platform.Forms.push_back([&offered](TForm& form) {
-        auto& dialog = static_cast<TScaleDlg&>(form);
-        offered << dialog.WidthEdit->text() << dialog.HeightEdit->text();
-        dialog.WidthEdit->setText(QStringLiteral("12"));
-        dialog.HeightEdit->setText(QStringLiteral("10"));
-        dialog.OKBtnClick(nullptr);
-        return mrNone;
+    platform.dialogs.push_back([&offered](ModalDialog& form) {
+        auto& dialog = static_cast<ScaleDialog&>(form);
+        offered << Child<QLineEdit>(&dialog, "widthEdit")->text() << Child<QLineEdit>(&dialog, "heightEdit")->text();
+        Child<QLineEdit>(&dialog, "widthEdit")->setText(QStringLiteral("12"));
+        Child<QLineEdit>(&dialog, "heightEdit")->setText(QStringLiteral("10"));
+        Child<QPushButton>(&dialog, "okButton")->click();
+        return ModalResult::None;
     });
-    MainForm->N11->trigger();
+    Action("scaleAction")->trigger();
     QCOMPARE(offered, (QStringList{"6", "5"}));
-    QCOMPARE(platform.ShownForms, std::vector<TForm*>{ScaleDlg});
-    QCOMPARE(MainForm->Doc.Width(), 12);
-    QCOMPARE(MainForm->Doc.Height(), 10);
-    QCOMPARE(MainForm->Doc.RowPad, 0);
-    QCOMPARE(MainForm->Image->size(), QSize(12, 10));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 12, Высота: 10"));
+    QCOMPARE(platform.shownDialogs, std::vector<ModalDialog*>{&DialogOf<ScaleDialog>()});
+    QCOMPARE(Editor().document().Width(), 12);
+    QCOMPARE(Editor().document().Height(), 10);
+    QCOMPARE(Editor().document().RowPad, 0);
+    QCOMPARE(View()->size(), QSize(12, 10));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 12, Высота: 10"));
     // Every source pixel doubled: the F keeps its shape at twice the size.
-    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(255, 0, 0));
-    QCOMPARE(MainForm->Image->Picture().pixel(11, 0), qRgb(0, 0, 255));
-    QCOMPARE(MainForm->Image->Picture().pixel(9, 1), qRgb(255, 0, 0));    // top bar, doubled
-    QCOMPARE(MainForm->Image->Picture().pixel(2, 2), qRgb(0, 0, 255));    // below it, only the stem
-    QCOMPARE(MainForm->Image->Picture().pixel(1, 3), qRgb(255, 0, 0));
-    QCOMPARE(MainForm->Image->Picture().pixel(7, 5), qRgb(255, 0, 0));    // middle bar
-    QCOMPARE(MainForm->Image->Picture().pixel(8, 5), qRgb(0, 0, 255));
-    QVERIFY(MainForm->Doc.Modified);
-    QVERIFY(platform.Messages.empty());
-    QVERIFY(platform.Unexpected.isEmpty());
+    QCOMPARE(View()->picture().pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(View()->picture().pixel(11, 0), qRgb(0, 0, 255));
+    QCOMPARE(View()->picture().pixel(9, 1), qRgb(255, 0, 0));    // top bar, doubled
+    QCOMPARE(View()->picture().pixel(2, 2), qRgb(0, 0, 255));    // below it, only the stem
+    QCOMPARE(View()->picture().pixel(1, 3), qRgb(255, 0, 0));
+    QCOMPARE(View()->picture().pixel(7, 5), qRgb(255, 0, 0));    // middle bar
+    QCOMPARE(View()->picture().pixel(8, 5), qRgb(0, 0, 255));
+    QVERIFY(Editor().document().Modified);
+    QVERIFY(platform.messages.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void ImageCommandsTest::cancelledScaleChangesNothing()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    platform.Forms.push_back([](TForm& form) {
-        auto& dialog = static_cast<TScaleDlg&>(form);
-        dialog.WidthEdit->setText(QStringLiteral("100"));
-        return mrCancel;
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    platform.dialogs.push_back([](ModalDialog& form) {
+        auto& dialog = static_cast<ScaleDialog&>(form);
+        Child<QLineEdit>(&dialog, "widthEdit")->setText(QStringLiteral("100"));
+        return ModalResult::Cancel;
     });
-    MainForm->N11->trigger();
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
-    QCOMPARE(MainForm->Doc.Width(), 6);
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
-    QVERIFY(!MainForm->Doc.Modified);
-    QVERIFY(platform.Unexpected.isEmpty());
+    Action("scaleAction")->trigger();
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
+    QCOMPARE(Editor().document().Width(), 6);
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QVERIFY(!Editor().document().Modified);
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void ImageCommandsTest::scaleToTheSameSizeCopiesAndMarksModified()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    platform.Forms.push_back([](TForm& form) {
-        static_cast<TScaleDlg&>(form).OKBtnClick(nullptr);   // the offered 6 x 5
-        return mrNone;
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    platform.dialogs.push_back([](ModalDialog& form) {
+        Child<QPushButton>(&form, "okButton")->click();   // the offered 6 x 5
+        return ModalResult::None;
     });
-    MainForm->N11->trigger();
-    const std::vector<uint8_t> after = testimg::Bytes(MainForm->Doc);
+    Action("scaleAction")->trigger();
+    const std::vector<uint8_t> after = testimg::Bytes(Editor().document());
     QCOMPARE(after.size(), before.size());
     for (int32_t y = 0; y < 5; ++y)   // padding is not carried over
         QVERIFY(std::equal(before.begin() + y * 20, before.begin() + y * 20 + 18, after.begin() + y * 20));
-    QVERIFY(MainForm->Doc.Modified);
-    QVERIFY(platform.Unexpected.isEmpty());
+    QVERIFY(Editor().document().Modified);
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 QTEST_MAIN(ImageCommandsTest)

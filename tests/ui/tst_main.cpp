@@ -1,8 +1,9 @@
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
+#include "ui/ImageView.h"
+#include "ui/CommandGuard.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -29,27 +30,27 @@ private slots:
 void MainWindowTest::startsWithTheBlankImage()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 256, Высота: 256"));
-    QCOMPARE(MainForm->Image->size(), QSize(256, 256));
-    const QImage& picture = MainForm->Image->Picture();
+    EditorFixture fixture;
+    QCOMPARE(Editor().windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 256, Высота: 256"));
+    QCOMPARE(View()->size(), QSize(256, 256));
+    const QImage& picture = View()->picture();
     QCOMPARE(picture.size(), QSize(256, 256));
     QCOMPARE(picture.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(picture.pixel(255, 255), qRgb(255, 255, 255));
-    QVERIFY(MainForm->Doc.Untitled);
-    QVERIFY(!MainForm->Doc.Modified);
-    QCOMPARE(MainForm->Doc.BackColor, TColor(0xFFFFFF));
-    QCOMPARE(MainForm->ScrollBox->backgroundRole(), QPalette::Dark);
-    QVERIFY(platform.Messages.empty());
+    QVERIFY(Editor().document().Untitled);
+    QVERIFY(!Editor().document().Modified);
+    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QCOMPARE(Editor().centralWidget()->backgroundRole(), QPalette::Dark);
+    QVERIFY(platform.messages.empty());
 }
 
 void MainWindowTest::menuHasEveryCaptionAndShortcutInOrder()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QStringList seen;
-    for (QAction* top : MainForm->MainMenu->actions()) {
+    for (QAction* top : Editor().menuBar()->actions()) {
         seen << top->text();
         for (QAction* item : top->menu()->actions())
             seen << (item->isSeparator() ? QStringLiteral("-") : item->text() + QLatin1Char('|') +
@@ -66,7 +67,7 @@ void MainWindowTest::menuHasEveryCaptionAndShortcutInOrder()
 void MainWindowTest::pictureIsUprightRedGreenBlue()
 {
     ImageDocument doc;
-    doc.Bits = doc.AllocImage(3, 2, doc.RowPad);
+    doc.ReplaceImage(Image::Allocate(3, 2));
     testimg::SetRgb(doc, 0, 0, 0xFF0000);   // bottom-left red, stored as 0, 0, 255
     testimg::SetRgb(doc, 1, 0, 0x00FF00);
     testimg::SetRgb(doc, 2, 0, 0x0000FF);
@@ -87,34 +88,34 @@ void MainWindowTest::pictureIsUprightRedGreenBlue()
 void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("длинное имя файла.bmp"));
     ImageDocument source = testimg::LetterF();
     QCOMPARE(SaveDocument(source, path.toStdString()), BmpError::None);
 
-    MainForm->Doc.Modified = true;
-    MainForm->LoadFile(path);
-    QVERIFY(platform.Messages.empty());
-    QCOMPARE(MainForm->windowTitle(), path + QStringLiteral(" - Редактор изображений"));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
-    QCOMPARE(MainForm->Image->size(), QSize(6, 5));
-    QCOMPARE(MainForm->Image->Picture().pixel(0, 0), qRgb(255, 0, 0));
-    QCOMPARE(MainForm->Image->Picture().pixel(5, 0), qRgb(0, 0, 255));
-    QVERIFY(!MainForm->Doc.Modified);
-    QVERIFY(!MainForm->Doc.Untitled);
-    QCOMPARE(MainForm->Doc.BackColor, TColor(0xFFFFFF));
+    MarkModified();
+    Editor().loadFile(path);
+    QVERIFY(platform.messages.empty());
+    QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QCOMPARE(View()->size(), QSize(6, 5));
+    QCOMPARE(View()->picture().pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(View()->picture().pixel(5, 0), qRgb(0, 0, 255));
+    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().document().Untitled);
+    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
 
-    MainForm->Doc.Modified = true;
-    MainForm->LoadFile(dir.filePath(QStringLiteral("missing.bmp")));
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Невозможно открыть файл"));
-    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.Messages[0].Flags, 0x10);
-    QCOMPARE(MainForm->windowTitle(), path + QStringLiteral(" - Редактор изображений"));
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 6, Высота: 5"));
-    QCOMPARE(MainForm->Image->size(), QSize(6, 5));
-    QVERIFY(MainForm->Doc.Modified);
+    MarkModified();
+    Editor().loadFile(dir.filePath(QStringLiteral("missing.bmp")));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно открыть файл"));
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QCOMPARE(View()->size(), QSize(6, 5));
+    QVERIFY(Editor().document().Modified);
 }
 
 // Qt writes its own header layout; the picture must come back pixel for
@@ -122,7 +123,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
 void MainWindowTest::loadsAFileWrittenByQt()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     QImage written(5, 3, QImage::Format_RGB32);
     for (int y = 0; y < 3; ++y)
@@ -130,12 +131,12 @@ void MainWindowTest::loadsAFileWrittenByQt()
             written.setPixel(x, y, qRgb(40 * x, 80 * y, 7 * x + y));
     const QString path = dir.filePath(QStringLiteral("qt.bmp"));
     QVERIFY(written.save(path, "BMP"));
-    MainForm->LoadFile(path);
-    QVERIFY(platform.Messages.empty());
-    QCOMPARE(MainForm->Image->Picture().convertToFormat(QImage::Format_RGB32), written);
+    Editor().loadFile(path);
+    QVERIFY(platform.messages.empty());
+    QCOMPARE(View()->picture().convertToFormat(QImage::Format_RGB32), written);
 
     const QString again = dir.filePath(QStringLiteral("again.bmp"));
-    MainForm->SaveFile(again);
+    Editor().saveFile(again);
     QFile file(again);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -161,7 +162,7 @@ void MainWindowTest::loadErrorsShowTheirMessage()
     QFETCH(int, width);
     QFETCH(QString, message);
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
     testimg::BmpFields fields;
     fields.BitCount = static_cast<uint16_t>(bitCount);
@@ -171,51 +172,61 @@ void MainWindowTest::loadErrorsShowTheirMessage()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     file.close();
-    MainForm->LoadFile(file.fileName());
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, message);
-    QCOMPARE(platform.Messages[0].Flags, 0x10);
-    QCOMPARE(MainForm->Doc.FileName, std::string("Безымянный"));
+    Editor().loadFile(file.fileName());
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, message);
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(Editor().document().FileName, std::string("Безымянный"));
 }
 
 void MainWindowTest::failedSaveKeepsNameAndFlags()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
+    EditorFixture fixture;
     QTemporaryDir dir;
-    MainForm->Doc.Modified = true;
-    MainForm->SaveFile(dir.filePath(QStringLiteral("no/such/folder/a.bmp")));
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Невозможно записать файл"));
-    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.Messages[0].Flags, 0x10);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
-    QVERIFY(MainForm->Doc.Modified);
-    QVERIFY(MainForm->Doc.Untitled);
+    MarkModified();
+    Editor().saveFile(dir.filePath(QStringLiteral("no/such/folder/a.bmp")));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно записать файл"));
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(Editor().windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
+    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().document().Untitled);
 
     const QString good = dir.filePath(QStringLiteral("a.bmp"));
-    MainForm->SaveFile(good);
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(MainForm->windowTitle(), good + QStringLiteral(" - Редактор изображений"));
-    QVERIFY(!MainForm->Doc.Modified);
-    QVERIFY(!MainForm->Doc.Untitled);
+    Editor().saveFile(good);
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(Editor().windowTitle(), good + QStringLiteral(" - Редактор изображений"));
+    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().document().Untitled);
     QCOMPARE(QFileInfo(good).size(), qint64(196662));
 }
 
 void MainWindowTest::exceptionInACommandIsShownAndDocumentKept()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    MainForm->RunCommand([] { throw std::bad_alloc(); });
-    MainForm->RunCommand([] { throw std::runtime_error("сбой"); });
-    QCOMPARE(platform.Messages.size(), size_t(2));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Недостаточно памяти для изображения"));
-    QCOMPARE(platform.Messages[1].Text, QStringLiteral("сбой"));
-    QCOMPARE(platform.Messages[1].Flags, 0x10);
-    QCOMPARE(MainForm->Doc.Width(), 256);
-    QCOMPARE(MainForm->Doc.ImageSize, 196608);
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
+    EditorFixture fixture;
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    // The window speaks its own words, never an exception's text.
+    runGuarded([] { throw std::bad_alloc(); });
+    runGuarded([] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); });
+    runGuarded([] { throw std::runtime_error("failure"); });
+    runGuarded([] { throw 42; });
+    QCOMPARE(platform.messages.size(), size_t(4));
+    const QString memory = QStringLiteral("Недостаточно памяти для изображения");
+    const QString unknown = QStringLiteral("Неизвестная ошибка");
+    QCOMPARE(platform.messages[0].text, memory);
+    QCOMPARE(platform.messages[1].text, memory);
+    QCOMPARE(platform.messages[2].text, unknown);
+    QCOMPARE(platform.messages[3].text, unknown);
+    for (const ShownMessage& shown : platform.messages) {
+        QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+        QCOMPARE(shown.flags, ErrorBox);
+    }
+    QCOMPARE(Editor().document().Width(), 256);
+    QCOMPARE(Editor().document().ImageSize, 196608);
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,9 +1,10 @@
 #include "ops/Rotate.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
-#include "ui/Rotate.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "support/LayoutChecks.h"
+#include "ui/RotateDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,22 +44,74 @@ private:
 
 namespace {
 
-// Shows the dialog modelessly, as the user would see it.
-void ShowDialog(TRotateDlg& dialog)
+QPushButton* OkButton(const RotateDialog& d)
 {
-    dialog.SetModalResult(mrNone);
+    return Child<QPushButton>(&d, "okButton");
+}
+
+QPushButton* CancelButton(const RotateDialog& d)
+{
+    return Child<QPushButton>(&d, "cancelButton");
+}
+
+QRadioButton* Clockwise(const RotateDialog& d)
+{
+    return Child<QRadioButton>(&d, "clockwiseButton");
+}
+
+QRadioButton* CounterClockwise(const RotateDialog& d)
+{
+    return Child<QRadioButton>(&d, "counterClockwiseButton");
+}
+
+QRadioButton* HalfTurn(const RotateDialog& d)
+{
+    return Child<QRadioButton>(&d, "halfTurnButton");
+}
+
+QRadioButton* AnyAngle(const RotateDialog& d)
+{
+    return Child<QRadioButton>(&d, "anyAngleButton");
+}
+
+QLineEdit* AngleEdit(const RotateDialog& d)
+{
+    return Child<QLineEdit>(&d, "angleEdit");
+}
+
+QCheckBox* ResizeBox(const RotateDialog& d)
+{
+    return Child<QCheckBox>(&d, "resizeBox");
+}
+
+// Shows the dialog modelessly, as the user would see it.
+void ShowDialog(RotateDialog& dialog)
+{
+    dialog.setModalResult(ModalResult::None);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
 
-// A modal showing of the rotate dialog that picks a choice and presses OK.
-std::function<int(TForm&)> ChooseAndOk(std::function<void(TRotateDlg&)> choose)
+// An OK with a typed angle accepted, so that the next OK has something to
+// replace.
+void AcceptAngle(RotateDialog& dialog, const QString& text)
 {
-    return [choose](TForm& form) {
-        auto& dialog = static_cast<TRotateDlg&>(form);
+    ShowDialog(dialog);
+    AnyAngle(dialog)->setChecked(true);
+    AngleEdit(dialog)->setText(text);
+    OkButton(dialog)->click();
+    QCOMPARE(dialog.modalResult(), ModalResult::Ok);
+    QCOMPARE(dialog.settings().angle, text.toFloat());
+}
+
+// A modal showing of the rotate dialog that picks a choice and presses OK.
+std::function<ModalResult(ModalDialog&)> ChooseAndOk(std::function<void(RotateDialog&)> choose)
+{
+    return [choose](ModalDialog& form) {
+        auto& dialog = static_cast<RotateDialog&>(form);
         choose(dialog);
-        dialog.OKBtnClick(dialog.OKBtn);
-        return mrCancel;   // what the showing would report had OK been refused
+        OkButton(dialog)->click();
+        return ModalResult::Cancel;   // what the showing would report had OK been refused
     };
 }
 
@@ -77,54 +130,50 @@ void RotateTest::cleanup()
 void RotateTest::dialogHasItsControlsAndStartValues()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     QCOMPARE(d.windowTitle(), QStringLiteral("Поворот изображения"));
-    QCOMPARE(d.size(), QSize(d.Scaled(591), d.Scaled(275)));
-    QCOMPARE(d.OKBtn->text(), QStringLiteral("OK"));
-    QVERIFY(d.OKBtn->isDefault());
-    QCOMPARE(d.CancelBtn->text(), QStringLiteral("Отмена"));
-    QCOMPARE(d.Label1->text(), QStringLiteral("Угол поворота:"));
-    QCOMPARE(d.RadioButton1->text(), QStringLiteral("90 по часовой"));
-    QCOMPARE(d.RadioButton2->text(), QStringLiteral("90 против часовой"));
-    QCOMPARE(d.RadioButton3->text(), QStringLiteral("180"));
-    QCOMPARE(d.RadioButton4->text(), QStringLiteral("Произвольный:"));
-    QCOMPARE(d.Resize->text(), QStringLiteral("Изменять размеры изображения"));
-    QVERIFY(d.RadioButton4->isChecked());
-    QVERIFY(!d.RadioButton1->isChecked() && !d.RadioButton2->isChecked() && !d.RadioButton3->isChecked());
-    QCOMPARE(d.Angle->text(), QStringLiteral("0"));
-    QVERIFY(d.Angle->isEnabled());
-    QVERIFY(!d.Resize->isChecked());
-    QCOMPARE(d.RotateAngle, 0.0f);
-    QCOMPARE(d.ResizeImage, false);
-    QCOMPARE(d.OKBtn->pos(), QPoint(d.Scaled(462), d.Scaled(12)));
-    QCOMPARE(d.Angle->y(), d.Scaled(169));
-    QCOMPARE(d.Angle->geometry().right() + 1, d.Scaled(222 + 198));
-    QVERIFY(d.Angle->x() >= d.Scaled(222));
-    QVERIFY2(d.Angle->x() > d.RadioButton4->geometry().right(), "the edit box covers the caption");
-    QCOMPARE(d.Bevel1->geometry(), QRect(d.Scaled(12), d.Scaled(12), d.Scaled(433), d.Scaled(248)));
+    QCOMPARE(OkButton(d)->text(), QStringLiteral("OK"));
+    QVERIFY(OkButton(d)->isDefault());
+    QCOMPARE(CancelButton(d)->text(), QStringLiteral("Отмена"));
+    QCOMPARE(Child<QLabel>(&d, nullptr)->text(), QStringLiteral("Угол поворота:"));
+    QCOMPARE(Clockwise(d)->text(), QStringLiteral("90 по часовой"));
+    QCOMPARE(CounterClockwise(d)->text(), QStringLiteral("90 против часовой"));
+    QCOMPARE(HalfTurn(d)->text(), QStringLiteral("180"));
+    QCOMPARE(AnyAngle(d)->text(), QStringLiteral("Произвольный:"));
+    QCOMPARE(ResizeBox(d)->text(), QStringLiteral("Изменять размеры изображения"));
+    QVERIFY(AnyAngle(d)->isChecked());
+    QVERIFY(!Clockwise(d)->isChecked() && !CounterClockwise(d)->isChecked() && !HalfTurn(d)->isChecked());
+    QCOMPARE(AngleEdit(d)->text(), QStringLiteral("0"));
+    QVERIFY(AngleEdit(d)->isEnabled());
+    QVERIFY(!ResizeBox(d)->isChecked());
+    QCOMPARE(d.settings().angle, 0.0f);
+    QCOMPARE(d.settings().resize, false);
+    layout::CheckPlacement(d);
+    // The edit box sits on the row of its choice, after its caption.
+    QVERIFY(AngleEdit(d)->geometry().intersects(QRect(0, AnyAngle(d)->y(), d.width(), AnyAngle(d)->height())));
+    QVERIFY2(AngleEdit(d)->x() > AnyAngle(d)->geometry().right(), "the edit box covers the caption");
     // The radio buttons form one group: checking one unchecks the others.
-    d.RadioButton2->setChecked(true);
-    QVERIFY(!d.RadioButton4->isChecked());
+    CounterClockwise(d)->setChecked(true);
+    QVERIFY(!AnyAngle(d)->isChecked());
     // Tab order: OK, Cancel, the radio group, Angle, Resize.
-    QCOMPARE(d.OKBtn->nextInFocusChain(), static_cast<QWidget*>(d.CancelBtn));
-    QCOMPARE(d.RadioButton4->nextInFocusChain(), static_cast<QWidget*>(d.Angle));
-    QCOMPARE(d.Angle->nextInFocusChain(), static_cast<QWidget*>(d.Resize));
+    QCOMPARE(OkButton(d)->nextInFocusChain(), static_cast<QWidget*>(CancelButton(d)));
+    QCOMPARE(AnyAngle(d)->nextInFocusChain(), static_cast<QWidget*>(AngleEdit(d)));
+    QCOMPARE(AngleEdit(d)->nextInFocusChain(), static_cast<QWidget*>(ResizeBox(d)));
 }
 
 void RotateTest::firstOkGivesZeroWithoutResize()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
-    d.RotateAngle = 77;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     ShowDialog(d);
-    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-    QCOMPARE(d.ModalResult(), mrOk);
+    QTest::mouseClick(OkButton(d), Qt::LeftButton);
+    QCOMPARE(d.modalResult(), ModalResult::Ok);
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.RotateAngle, 0.0f);
-    QCOMPARE(d.ResizeImage, false);
-    QVERIFY(platform.Messages.empty());
+    QCOMPARE(d.settings().angle, 0.0f);
+    QCOMPARE(d.settings().resize, false);
+    QVERIFY(platform.messages.empty());
 }
 
 void RotateTest::quarterAndHalfTurnsIgnoreTheTypedText_data()
@@ -142,20 +191,20 @@ void RotateTest::quarterAndHalfTurnsIgnoreTheTypedText()
     QFETCH(int, button);
     QFETCH(float, angle);
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     ShowDialog(d);
-    QRadioButton* buttons[] = {d.RadioButton1, d.RadioButton2, d.RadioButton3};
+    QRadioButton* buttons[] = {Clockwise(d), CounterClockwise(d), HalfTurn(d)};
     QTest::mouseClick(buttons[button - 1], Qt::LeftButton, {}, QPoint(5, buttons[button - 1]->height() / 2));
     QVERIFY(buttons[button - 1]->isChecked());
-    d.Angle->clear();
-    QTest::keyClicks(d.Angle, QStringLiteral("abc"));
-    QTest::mouseClick(d.Resize, Qt::LeftButton, {}, QPoint(5, d.Resize->height() / 2));
-    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-    QVERIFY(platform.Messages.empty());
-    QCOMPARE(d.ModalResult(), mrOk);
-    QCOMPARE(d.RotateAngle, angle);
-    QCOMPARE(d.ResizeImage, true);
+    AngleEdit(d)->clear();
+    QTest::keyClicks(AngleEdit(d), QStringLiteral("abc"));
+    QTest::mouseClick(ResizeBox(d), Qt::LeftButton, {}, QPoint(5, ResizeBox(d)->height() / 2));
+    QTest::mouseClick(OkButton(d), Qt::LeftButton);
+    QVERIFY(platform.messages.empty());
+    QCOMPARE(d.modalResult(), ModalResult::Ok);
+    QCOMPARE(d.settings().angle, angle);
+    QCOMPARE(d.settings().resize, true);
 }
 
 void RotateTest::typedAnglesAreReadWithTheLocaleSeparator_data()
@@ -163,14 +212,14 @@ void RotateTest::typedAnglesAreReadWithTheLocaleSeparator_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");   // empty when accepted
-    QTest::addColumn<float>("angle");       // RotateAngle afterwards (it starts as 7)
+    QTest::addColumn<float>("angle");       // the accepted angle afterwards (7 before)
     const QString real = QStringLiteral("Значение угла поворота должно быть вещественным числом");
     const QString range = QStringLiteral("Значение угла поворота должно быть в пределах от -360 до +360");
     QTest::newRow("360") << "ru_RU" << "360" << QString() << 360.0f;
     QTest::newRow("-360") << "ru_RU" << "-360" << QString() << -360.0f;
     QTest::newRow("360,00001 rounds to 360") << "ru_RU" << "360,00001" << QString() << 360.0f;
-    QTest::newRow("360,0001 rejected") << "ru_RU" << "360,0001" << range << 360.00009155273438f;
-    QTest::newRow("-400 rejected") << "ru_RU" << "-400" << range << -400.0f;
+    QTest::newRow("360,0001 rejected") << "ru_RU" << "360,0001" << range << 7.0f;
+    QTest::newRow("-400 rejected") << "ru_RU" << "-400" << range << 7.0f;
     QTest::newRow("33,3") << "ru_RU" << "33,3" << QString() << 33.299999237060546875f;
     QTest::newRow("1e2") << "ru_RU" << "1e2" << QString() << 100.0f;
     QTest::newRow("spaces") << "ru_RU" << " 45 " << QString() << 45.0f;
@@ -191,24 +240,24 @@ void RotateTest::typedAnglesAreReadWithTheLocaleSeparator()
     QFETCH(float, angle);
     QLocale::setDefault(QLocale(locale));
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
-    d.RotateAngle = 7;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
+    AcceptAngle(d, QStringLiteral("7"));
     ShowDialog(d);
-    d.Angle->clear();
-    QTest::keyClicks(d.Angle, text);
-    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-    QCOMPARE(d.RotateAngle, angle);
+    AngleEdit(d)->clear();
+    QTest::keyClicks(AngleEdit(d), text);
+    QTest::mouseClick(OkButton(d), Qt::LeftButton);
+    QCOMPARE(d.settings().angle, angle);
     if (message.isEmpty()) {
-        QVERIFY(platform.Messages.empty());
-        QCOMPARE(d.ModalResult(), mrOk);
+        QVERIFY(platform.messages.empty());
+        QCOMPARE(d.modalResult(), ModalResult::Ok);
         QVERIFY(!d.isVisible());
     } else {
-        QCOMPARE(platform.Messages.size(), size_t(1));
-        QCOMPARE(platform.Messages[0].Text, message);
-        QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-        QCOMPARE(platform.Messages[0].Flags, 0x10);
-        QCOMPARE(d.ModalResult(), mrNone);
+        QCOMPARE(platform.messages.size(), size_t(1));
+        QCOMPARE(platform.messages[0].text, message);
+        QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(platform.messages[0].flags, ErrorBox);
+        QCOMPARE(d.modalResult(), ModalResult::None);
         QVERIFY(d.isVisible());
     }
 }
@@ -216,99 +265,98 @@ void RotateTest::typedAnglesAreReadWithTheLocaleSeparator()
 void RotateTest::enterPressesOk()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     ShowDialog(d);
-    d.Angle->setFocus();
-    d.Angle->clear();
-    QTest::keyClicks(d.Angle, QStringLiteral("30"));
-    QTest::keyClick(d.Angle, Qt::Key_Return);
-    QCOMPARE(d.ModalResult(), mrOk);
-    QCOMPARE(d.RotateAngle, 30.0f);
+    AngleEdit(d)->setFocus();
+    AngleEdit(d)->clear();
+    QTest::keyClicks(AngleEdit(d), QStringLiteral("30"));
+    QTest::keyClick(AngleEdit(d), Qt::Key_Return);
+    QCOMPARE(d.modalResult(), ModalResult::Ok);
+    QCOMPARE(d.settings().angle, 30.0f);
 }
 
 void RotateTest::tabEntersTheRadioGroupAtTheCheckedButton()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     ShowDialog(d);
     d.activateWindow();
-    d.OKBtn->setFocus();
-    QTest::keyClick(d.OKBtn, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.CancelBtn));
-    QTest::keyClick(d.CancelBtn, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.RadioButton4));
-    QTest::keyClick(d.RadioButton4, Qt::Key_Up);
-    QVERIFY(d.RadioButton3->isChecked());
+    OkButton(d)->setFocus();
+    QTest::keyClick(OkButton(d), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(CancelButton(d)));
+    QTest::keyClick(CancelButton(d), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(AnyAngle(d)));
+    QTest::keyClick(AnyAngle(d), Qt::Key_Up);
+    QVERIFY(HalfTurn(d)->isChecked());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.Angle));
-    QTest::keyClick(d.Angle, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.Resize));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(AngleEdit(d)));
+    QTest::keyClick(AngleEdit(d), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ResizeBox(d)));
     // Back into the group from the other side: at the checked button again.
-    QTest::keyClick(d.Resize, Qt::Key_Backtab);
-    QTest::keyClick(d.Angle, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.RadioButton3));
+    QTest::keyClick(ResizeBox(d), Qt::Key_Backtab);
+    QTest::keyClick(AngleEdit(d), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(HalfTurn(d)));
 }
 
 void RotateTest::rejectedOkThenCancelKeepsResizeImageAndTheControls()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     ShowDialog(d);
-    d.Resize->setChecked(true);
-    d.Angle->setText(QStringLiteral("abc"));
-    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-    QCOMPARE(platform.Messages.size(), size_t(1));
+    ResizeBox(d)->setChecked(true);
+    AngleEdit(d)->setText(QStringLiteral("abc"));
+    QTest::mouseClick(OkButton(d), Qt::LeftButton);
+    QCOMPARE(platform.messages.size(), size_t(1));
     QVERIFY(d.isVisible());
-    QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
-    QCOMPARE(d.ModalResult(), mrCancel);
+    QTest::mouseClick(CancelButton(d), Qt::LeftButton);
+    QCOMPARE(d.modalResult(), ModalResult::Cancel);
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.ResizeImage, false);
+    QCOMPARE(d.settings().resize, false);
     // Nothing is reset for the next showing.
-    platform.Forms.push_back([](TForm&) { return mrCancel; });
-    QCOMPARE(d.ShowModal(), mrCancel);
-    QCOMPARE(d.Angle->text(), QStringLiteral("abc"));
-    QVERIFY(d.Resize->isChecked());
-    QVERIFY(d.RadioButton4->isChecked());
+    platform.dialogs.push_back([](ModalDialog&) { return ModalResult::Cancel; });
+    QCOMPARE(d.showModal(), ModalResult::Cancel);
+    QCOMPARE(AngleEdit(d)->text(), QStringLiteral("abc"));
+    QVERIFY(ResizeBox(d)->isChecked());
+    QVERIFY(AnyAngle(d)->isChecked());
 }
 
 void RotateTest::cancelAndEscapeEndWithCancel()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TRotateDlg& d = *RotateDlg;
+    EditorFixture fixture;
+    RotateDialog& d = DialogOf<RotateDialog>();
     ShowDialog(d);
     QTest::keyClick(&d, Qt::Key_Escape);
-    QCOMPARE(d.ModalResult(), mrCancel);
+    QCOMPARE(d.modalResult(), ModalResult::Cancel);
     QVERIFY(!d.isVisible());
     ShowDialog(d);
-    QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
-    QCOMPARE(d.ModalResult(), mrCancel);
-    QCOMPARE(d.RotateAngle, 0.0f);
+    QTest::mouseClick(CancelButton(d), Qt::LeftButton);
+    QCOMPARE(d.modalResult(), ModalResult::Cancel);
+    QCOMPARE(d.settings().angle, 0.0f);
 }
 
 void RotateTest::commandRotatesPresentsAndMarksModified()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->Doc = testimg::LetterF();   // 6 x 5, a red F on blue
-    MainForm->ShowImage();
-    platform.Forms.push_back(ChooseAndOk([](TRotateDlg& d) {
-        d.RadioButton1->setChecked(true);   // 90 по часовой
-        d.Resize->setChecked(true);
+    EditorFixture fixture;
+    Editor().setDocument(testimg::LetterF());   // 6 x 5, a red F on blue
+    platform.dialogs.push_back(ChooseAndOk([](RotateDialog& d) {
+        Clockwise(d)->setChecked(true);   // 90 по часовой
+        ResizeBox(d)->setChecked(true);
     }));
-    MainForm->N14->trigger();
-    QVERIFY(platform.Unexpected.isEmpty());
-    QCOMPARE(platform.ShownForms.size(), size_t(1));
-    QCOMPARE(platform.ShownForms[0], static_cast<TForm*>(RotateDlg));
-    QVERIFY(platform.Messages.empty());
-    QVERIFY(MainForm->Doc.Modified);
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 5, Высота: 6"));
+    Action("rotateAction")->trigger();
+    QVERIFY(platform.unexpected.isEmpty());
+    QCOMPARE(platform.shownDialogs.size(), size_t(1));
+    QCOMPARE(platform.shownDialogs[0], static_cast<ModalDialog*>(&DialogOf<RotateDialog>()));
+    QVERIFY(platform.messages.empty());
+    QVERIFY(Editor().document().Modified);
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 5, Высота: 6"));
     // On screen the F lies turned clockwise: its stem along the top edge,
     // the stem's top at the top right, the bars hanging down from it.
-    const QImage& picture = MainForm->Image->Picture();
+    const QImage& picture = View()->picture();
     QCOMPARE(picture.size(), QSize(5, 6));
     for (int x = 0; x < 5; ++x)
         QCOMPARE(picture.pixel(x, 0), qRgb(255, 0, 0));
@@ -321,51 +369,51 @@ void RotateTest::commandRotatesPresentsAndMarksModified()
 void RotateTest::cancelledCommandChangesNothing()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    const std::vector<uint8_t> before = testimg::Bytes(MainForm->Doc);
-    platform.Forms.push_back([](TForm& form) {
-        static_cast<TRotateDlg&>(form).RadioButton3->setChecked(true);
-        return mrCancel;
+    EditorFixture fixture;
+    const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
+    platform.dialogs.push_back([](ModalDialog& form) {
+        HalfTurn(static_cast<RotateDialog&>(form))->setChecked(true);
+        return ModalResult::Cancel;
     });
-    MainForm->N14->trigger();
-    QVERIFY(!MainForm->Doc.Modified);
-    QVERIFY(testimg::Bytes(MainForm->Doc) == before);
+    Action("rotateAction")->trigger();
+    QVERIFY(!Editor().document().Modified);
+    QVERIFY(testimg::Bytes(Editor().document()) == before);
 }
 
 void RotateTest::refusedRotationShowsItsMessageAndStillMarksModified()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->NewImage(2048, 2048, 0x00FFFFFF);
-    MainForm->StatusPanel->clear();
-    const uint8_t* bits = MainForm->Doc.Bits.get();
-    platform.Forms.push_back(ChooseAndOk([](TRotateDlg& d) {
-        d.Angle->setText(QStringLiteral("1"));
-        d.Resize->setChecked(true);
+    EditorFixture fixture;
+    ShowBlankImage(2048, 2048, 0x00FFFFFF);
+    Child<QLabel>(&Editor(), "statusLabel")->clear();
+    const uint8_t* bits = Editor().document().Bits.get();
+    platform.dialogs.push_back(ChooseAndOk([](RotateDialog& d) {
+        AngleEdit(d)->setText(QStringLiteral("1"));
+        ResizeBox(d)->setChecked(true);
     }));
-    MainForm->N14->trigger();
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text,
+    Action("rotateAction")->trigger();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text,
              QStringLiteral("Невозможно выполнить поворот, так как размеры конечного изображения превышают 2048 x 2048"));
-    QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.Messages[0].Flags, 0x10);
-    QCOMPARE(MainForm->Doc.Bits.get(), bits);
-    QCOMPARE(MainForm->Doc.Width(), 2048);
-    QCOMPARE(MainForm->StatusPanel->text(), QStringLiteral("Ширина: 2048, Высота: 2048"));
-    QVERIFY(MainForm->Doc.Modified);
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(Editor().document().Bits.get(), bits);
+    QCOMPARE(Editor().document().Width(), 2048);
+    QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 2048, Высота: 2048"));
+    QVERIFY(Editor().document().Modified);
 }
 
 void RotateTest::backgroundIsBackColor()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    MainForm->Doc.BackColor = 0x00FF8000;   // blue 255, green 128, red 0
-    platform.Forms.push_back(ChooseAndOk([](TRotateDlg& d) {
-        d.Angle->setText(QStringLiteral("45"));
-        d.Resize->setChecked(false);
+    EditorFixture fixture;
+    SetBackColor(0x00FF8000);   // blue 255, green 128, red 0
+    platform.dialogs.push_back(ChooseAndOk([](RotateDialog& d) {
+        AngleEdit(d)->setText(QStringLiteral("45"));
+        ResizeBox(d)->setChecked(false);
     }));
-    MainForm->N14->trigger();
-    const QImage& picture = MainForm->Image->Picture();
+    Action("rotateAction")->trigger();
+    const QImage& picture = View()->picture();
     QCOMPARE(picture.size(), QSize(256, 256));
     QCOMPARE(picture.pixel(0, 0), qRgb(0, 128, 255));
     QCOMPARE(picture.pixel(128, 128), qRgb(255, 255, 255));

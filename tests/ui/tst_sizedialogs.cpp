@@ -1,9 +1,10 @@
 // The size check and the two size dialogs, driven through their own widgets.
 #include "support/ScriptedPlatform.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
-#include "ui/NewImage.h"
-#include "ui/Scale.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "support/LayoutChecks.h"
+#include "ui/NewImageDialog.h"
+#include "ui/ScaleDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +19,9 @@ namespace {
 // puts the form on screen without a modal loop of its own, so that act can
 // drive its widgets (keys, the default button, Esc) as the user does; what
 // act leaves open counts as no result.
-int ShowAndDrive(ScriptedPlatform& platform, TForm& form, const std::function<void()>& act)
+ModalResult ShowAndDrive(ScriptedPlatform& platform, ModalDialog& form, const std::function<void()>& act)
 {
-    platform.Forms.push_back([act](TForm& shown) -> int {
+    platform.dialogs.push_back([act](ModalDialog& shown) -> ModalResult {
         shown.show();
         shown.activateWindow();
         if (QTest::qWaitForWindowActive(&shown))
@@ -28,9 +29,24 @@ int ShowAndDrive(ScriptedPlatform& platform, TForm& form, const std::function<vo
         else
             QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
         shown.hide();
-        return mrNone;
+        return ModalResult::None;
     });
-    return form.ShowModal();
+    return form.showModal();
+}
+
+QLineEdit* Edit(const QWidget& dlg, const char* name)
+{
+    return Child<QLineEdit>(&dlg, name);
+}
+
+QPushButton* Button(const QWidget& dlg, const char* name)
+{
+    return Child<QPushButton>(&dlg, name);
+}
+
+ColorSwatch* Swatch(const QWidget& dlg)
+{
+    return Child<ColorSwatch>(&dlg, "colorSwatch");
 }
 
 // Puts the focus into edit, as a click would, and types text in place of
@@ -53,7 +69,7 @@ private slots:
     void rejectedOkKeepsTheDialogOpenWithTheTexts();
     void newDialogKeepsTextsAndColourBetweenShowings();
     void scaleDialogChecksTheSizeItIsGiven();
-    void labelsEndBeforeTheirControls();
+    void layoutsHoldEveryControlAndCaption();
 };
 
 void SizeDialogsTest::checkSizeShowsTheFirstFailure_data()
@@ -62,7 +78,7 @@ void SizeDialogsTest::checkSizeShowsTheFirstFailure_data()
     QTest::addColumn<QString>("heightText");
     QTest::addColumn<QString>("message");   // empty: accepted
     QTest::addColumn<int>("flags");
-    QTest::addColumn<int>("width");          // as stored, also after a failure
+    QTest::addColumn<int>("width");          // the accepted size
     QTest::addColumn<int>("height");
 
     const QString integer = QStringLiteral("Значение ширины и высоты должно быть целым числом");
@@ -70,13 +86,13 @@ void SizeDialogsTest::checkSizeShowsTheFirstFailure_data()
     const QString heightRange = QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048");
     QTest::newRow("preset") << "256" << "256" << QString() << 0 << 256 << 256;
     QTest::newRow("spaces in front, plus, hex") << "  100" << "0x800" << QString() << 0 << 100 << 2048;
-    QTest::newRow("abc by 0") << "abc" << "0" << integer << 0x10 << -1 << -1;
-    QTest::newRow("0 by abc keeps the width") << "0" << "abc" << integer << 0x10 << 0 << -1;
-    QTest::newRow("space behind") << "100 " << "5" << integer << 0x10 << -1 << -1;
-    QTest::newRow("0 by 0") << "0" << "0" << widthRange << 0x30 << 0 << 0;
-    QTest::newRow("2049") << "2049" << "5" << widthRange << 0x30 << 2049 << 5;
-    QTest::newRow("100 by 5000") << "100" << "5000" << heightRange << 0x30 << 100 << 5000;
-    QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << 0x10 << -1 << -1;
+    QTest::newRow("abc by 0") << "abc" << "0" << integer << ErrorBox << 0 << 0;
+    QTest::newRow("0 by abc keeps the width") << "0" << "abc" << integer << ErrorBox << 0 << 0;
+    QTest::newRow("space behind") << "100 " << "5" << integer << ErrorBox << 0 << 0;
+    QTest::newRow("0 by 0") << "0" << "0" << widthRange << WarningBox << 0 << 0;
+    QTest::newRow("2049") << "2049" << "5" << widthRange << WarningBox << 0 << 0;
+    QTest::newRow("100 by 5000") << "100" << "5000" << heightRange << WarningBox << 0 << 0;
+    QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << ErrorBox << 0 << 0;
 }
 
 void SizeDialogsTest::checkSizeShowsTheFirstFailure()
@@ -88,179 +104,175 @@ void SizeDialogsTest::checkSizeShowsTheFirstFailure()
     QFETCH(int, width);
     QFETCH(int, height);
     ScriptedPlatform platform;
-    int32_t w = -1, h = -1;
-    QCOMPARE(TMainForm::CheckSize(widthText, heightText, w, h), message.isEmpty());
-    QCOMPARE(w, width);
-    QCOMPARE(h, height);
-    if (message.isEmpty()) {
-        QVERIFY(platform.Messages.empty());
+    const std::optional<ImageSize> size = readImageSize(widthText, heightText);
+    QCOMPARE(size.has_value(), message.isEmpty());
+    if (size) {
+        QCOMPARE(size->width, width);
+        QCOMPARE(size->height, height);
+        QVERIFY(platform.messages.empty());
     } else {
-        QCOMPARE(platform.Messages.size(), size_t(1));
-        QCOMPARE(platform.Messages[0].Text, message);
-        QCOMPARE(platform.Messages[0].Caption, QStringLiteral("Ошибка"));
-        QCOMPARE(platform.Messages[0].Flags, flags);
+        QCOMPARE(platform.messages.size(), size_t(1));
+        QCOMPARE(platform.messages[0].text, message);
+        QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(platform.messages[0].flags, flags);
     }
 }
 
 void SizeDialogsTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TNewImgDlg& dlg = *NewImgDlg;
+    EditorFixture fixture;
+    NewImageDialog& dlg = DialogOf<NewImageDialog>();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Создание нового изображения"));
-    QCOMPARE(dlg.NewWidth, 0);
-    QCOMPARE(dlg.NewHeight, 0);
-    QCOMPARE(dlg.NewColor, TColor(0));
-    QCOMPARE(dlg.ColorShape->BrushColor(), TColor(0xFFFFFF));
-    QCOMPARE(dlg.ColorDialog.Color, TColor(0xFFFFFF));
+    QCOMPARE(dlg.settings().size.width, 0);
+    QCOMPARE(dlg.settings().size.height, 0);
+    QCOMPARE(dlg.settings().background, TColor(0));
+    QCOMPARE(Swatch(dlg)->color(), TColor(0xFFFFFF));
 
-    const int result = ShowAndDrive(platform, dlg, [&] {
-        QCOMPARE(dlg.WidthEdit->text(), QStringLiteral("256"));
-        QCOMPARE(dlg.HeightEdit->text(), QStringLiteral("256"));
-        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    const ModalResult result = ShowAndDrive(platform, dlg, [&] {
+        QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("256"));
+        QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("256"));
+        QTest::mouseClick(Button(dlg, "okButton"), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
     });
-    QCOMPARE(result, mrOk);
-    QCOMPARE(dlg.NewWidth, 256);
-    QCOMPARE(dlg.NewHeight, 256);
-    QCOMPARE(dlg.NewColor, TColor(0xFFFFFF));
-    QVERIFY(platform.Messages.empty());
-    QVERIFY(platform.Unexpected.isEmpty());
+    QCOMPARE(result, ModalResult::Ok);
+    QCOMPARE(dlg.settings().size.width, 256);
+    QCOMPARE(dlg.settings().size.height, 256);
+    QCOMPARE(dlg.settings().background, TColor(0xFFFFFF));
+    QVERIFY(platform.messages.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void SizeDialogsTest::rejectedOkKeepsTheDialogOpenWithTheTexts()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TNewImgDlg& dlg = *NewImgDlg;
-    const int result = ShowAndDrive(platform, dlg, [&] {
-        Retype(dlg.WidthEdit, QStringLiteral("12.5"));
-        QTest::keyClick(dlg.WidthEdit, Qt::Key_Return);   // the default button
+    EditorFixture fixture;
+    NewImageDialog& dlg = DialogOf<NewImageDialog>();
+    const ModalResult result = ShowAndDrive(platform, dlg, [&] {
+        Retype(Edit(dlg, "widthEdit"), QStringLiteral("12.5"));
+        QTest::keyClick(Edit(dlg, "widthEdit"), Qt::Key_Return);   // the default button
         QVERIFY(dlg.isVisible());
-        QCOMPARE(dlg.ModalResult(), mrNone);
-        Retype(dlg.WidthEdit, QStringLiteral("300"));
-        Retype(dlg.HeightEdit, QStringLiteral("-5"));
-        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        QCOMPARE(dlg.modalResult(), ModalResult::None);
+        Retype(Edit(dlg, "widthEdit"), QStringLiteral("300"));
+        Retype(Edit(dlg, "heightEdit"), QStringLiteral("-5"));
+        QTest::mouseClick(Button(dlg, "okButton"), Qt::LeftButton);
         QVERIFY(dlg.isVisible());
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
     });
-    QCOMPARE(result, mrCancel);
-    QCOMPARE(platform.Messages.size(), size_t(2));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Значение ширины и высоты должно быть целым числом"));
-    QCOMPARE(platform.Messages[1].Text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
-    // The rejected OK stored what it converted; NewColor is left alone.
-    QCOMPARE(dlg.NewWidth, 300);
-    QCOMPARE(dlg.NewHeight, -5);
-    QCOMPARE(dlg.NewColor, TColor(0));
-    QCOMPARE(dlg.WidthEdit->text(), QStringLiteral("300"));
-    QCOMPARE(dlg.HeightEdit->text(), QStringLiteral("-5"));
+    QCOMPARE(result, ModalResult::Cancel);
+    QCOMPARE(platform.messages.size(), size_t(2));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Значение ширины и высоты должно быть целым числом"));
+    QCOMPARE(platform.messages[1].text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
+    // A rejected OK leaves the settings of the last accepted one.
+    QCOMPARE(dlg.settings().size.width, 0);
+    QCOMPARE(dlg.settings().size.height, 0);
+    QCOMPARE(dlg.settings().background, TColor(0));
+    QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("300"));
+    QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("-5"));
 }
 
 void SizeDialogsTest::newDialogKeepsTextsAndColourBetweenShowings()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TNewImgDlg& dlg = *NewImgDlg;
-    platform.Colors = {TColor(0x0000FF), std::nullopt, TColor(0x00FF00)};
-    int result = ShowAndDrive(platform, dlg, [&] {
-        Retype(dlg.WidthEdit, QStringLiteral("100"));
-        Retype(dlg.HeightEdit, QStringLiteral("50"));
-        QTest::mouseClick(dlg.ColorShape, Qt::RightButton, {}, QPoint(3, 3));
-        QCOMPARE(dlg.ColorShape->BrushColor(), TColor(0x0000FF));
-        QTest::mouseClick(dlg.ColorShape, Qt::MiddleButton);   // cancelled: no change
-        QCOMPARE(dlg.ColorShape->BrushColor(), TColor(0x0000FF));
-        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    EditorFixture fixture;
+    NewImageDialog& dlg = DialogOf<NewImageDialog>();
+    platform.colors = {TColor(0x0000FF), std::nullopt, TColor(0x00FF00)};
+    ModalResult result = ShowAndDrive(platform, dlg, [&] {
+        Retype(Edit(dlg, "widthEdit"), QStringLiteral("100"));
+        Retype(Edit(dlg, "heightEdit"), QStringLiteral("50"));
+        QTest::mouseClick(Swatch(dlg), Qt::RightButton, {}, QPoint(3, 3));
+        QCOMPARE(Swatch(dlg)->color(), TColor(0x0000FF));
+        QTest::mouseClick(Swatch(dlg), Qt::MiddleButton);   // cancelled: no change
+        QCOMPARE(Swatch(dlg)->color(), TColor(0x0000FF));
+        QTest::mouseClick(Button(dlg, "cancelButton"), Qt::LeftButton);
     });
-    QCOMPARE(result, mrCancel);
-    QCOMPARE(dlg.NewColor, TColor(0));
-    QCOMPARE(platform.InitialColors, (std::vector<TColor>{0xFFFFFF, 0x0000FF}));
+    QCOMPARE(result, ModalResult::Cancel);
+    QCOMPARE(dlg.settings().background, TColor(0));
+    QCOMPARE(platform.initialColors, (std::vector<TColor>{0xFFFFFF, 0x0000FF}));
 
     result = ShowAndDrive(platform, dlg, [&] {
-        QCOMPARE(dlg.WidthEdit->text(), QStringLiteral("100"));
-        QCOMPARE(dlg.HeightEdit->text(), QStringLiteral("50"));
-        QCOMPARE(dlg.ColorShape->BrushColor(), TColor(0x0000FF));
-        dlg.HeightEdit->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(dlg.HeightEdit, Qt::Key_Enter);
+        QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("100"));
+        QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("50"));
+        QCOMPARE(Swatch(dlg)->color(), TColor(0x0000FF));
+        Edit(dlg, "heightEdit")->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(Edit(dlg, "heightEdit"), Qt::Key_Enter);
     });
-    QCOMPARE(result, mrOk);
-    QCOMPARE(dlg.NewWidth, 100);
-    QCOMPARE(dlg.NewHeight, 50);
-    QCOMPARE(dlg.NewColor, TColor(0x0000FF));
+    QCOMPARE(result, ModalResult::Ok);
+    QCOMPARE(dlg.settings().size.width, 100);
+    QCOMPARE(dlg.settings().size.height, 50);
+    QCOMPARE(dlg.settings().background, TColor(0x0000FF));
 
     // A left press anywhere on the swatch opens the colour dialog at the
     // last confirmed colour.
     result = ShowAndDrive(platform, dlg, [&] {
-        QTest::mouseClick(dlg.ColorShape, Qt::LeftButton, {}, QPoint(dlg.ColorShape->width() - 1, 0));
+        QTest::mouseClick(Swatch(dlg), Qt::LeftButton, {}, QPoint(Swatch(dlg)->width() - 1, 0));
         QTest::keyClick(&dlg, Qt::Key_Escape);
     });
-    QCOMPARE(result, mrCancel);
-    QCOMPARE(platform.InitialColors.back(), TColor(0x0000FF));
-    QCOMPARE(dlg.ColorShape->BrushColor(), TColor(0x00FF00));
-    QCOMPARE(dlg.ColorDialog.Color, TColor(0x00FF00));
-    QCOMPARE(dlg.NewColor, TColor(0x0000FF));
-    QVERIFY(platform.Messages.empty());
-    QVERIFY(platform.Unexpected.isEmpty());
+    QCOMPARE(result, ModalResult::Cancel);
+    QCOMPARE(platform.initialColors.back(), TColor(0x0000FF));
+    QCOMPARE(Swatch(dlg)->color(), TColor(0x00FF00));
+    QCOMPARE(dlg.settings().background, TColor(0x0000FF));
+    QVERIFY(platform.messages.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void SizeDialogsTest::scaleDialogChecksTheSizeItIsGiven()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    TScaleDlg& dlg = *ScaleDlg;
+    EditorFixture fixture;
+    ScaleDialog& dlg = DialogOf<ScaleDialog>();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Масштабирование изображения"));
-    QCOMPARE(dlg.WidthEdit->text(), QString());
-    QCOMPARE(dlg.HeightEdit->text(), QString());
-    QCOMPARE(dlg.NewWidth, 0);
-    QCOMPARE(dlg.NewHeight, 0);
+    QCOMPARE(Edit(dlg, "widthEdit")->text(), QString());
+    QCOMPARE(Edit(dlg, "heightEdit")->text(), QString());
+    QCOMPARE(dlg.imageSize().width, 0);
+    QCOMPARE(dlg.imageSize().height, 0);
 
     // As the scale command shows it: the current size written in first.
-    dlg.WidthEdit->setText(QStringLiteral("256"));
-    dlg.HeightEdit->setText(QStringLiteral("256"));
-    int result = ShowAndDrive(platform, dlg, [&] {
-        Retype(dlg.HeightEdit, QStringLiteral("5000"));
-        QTest::keyClick(dlg.HeightEdit, Qt::Key_Return);
+    dlg.setCurrentSize({256, 256});
+    ModalResult result = ShowAndDrive(platform, dlg, [&] {
+        Retype(Edit(dlg, "heightEdit"), QStringLiteral("5000"));
+        QTest::keyClick(Edit(dlg, "heightEdit"), Qt::Key_Return);
         QVERIFY(dlg.isVisible());
-        Retype(dlg.WidthEdit, QStringLiteral("$64"));
-        Retype(dlg.HeightEdit, QStringLiteral("x800"));
-        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        Retype(Edit(dlg, "widthEdit"), QStringLiteral("$64"));
+        Retype(Edit(dlg, "heightEdit"), QStringLiteral("x800"));
+        QTest::mouseClick(Button(dlg, "okButton"), Qt::LeftButton);
     });
-    QCOMPARE(result, mrOk);
-    QCOMPARE(platform.Messages.size(), size_t(1));
-    QCOMPARE(platform.Messages[0].Text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
-    QCOMPARE(platform.Messages[0].Flags, 0x30);
-    QCOMPARE(dlg.NewWidth, 100);
-    QCOMPARE(dlg.NewHeight, 2048);
+    QCOMPARE(result, ModalResult::Ok);
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
+    QCOMPARE(platform.messages[0].flags, WarningBox);
+    QCOMPARE(dlg.imageSize().width, 100);
+    QCOMPARE(dlg.imageSize().height, 2048);
 
-    dlg.WidthEdit->setText(QStringLiteral("100"));
-    dlg.HeightEdit->setText(QStringLiteral("2048"));
+    dlg.setCurrentSize({100, 2048});
     result = ShowAndDrive(platform, dlg, [&] {
-        Retype(dlg.WidthEdit, QStringLiteral("7"));
-        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+        Retype(Edit(dlg, "widthEdit"), QStringLiteral("7"));
+        QTest::mouseClick(Button(dlg, "cancelButton"), Qt::LeftButton);
     });
-    QCOMPARE(result, mrCancel);
-    QCOMPARE(dlg.NewWidth, 100);
-    QCOMPARE(dlg.NewHeight, 2048);
-    QVERIFY(platform.Unexpected.isEmpty());
+    QCOMPARE(result, ModalResult::Cancel);
+    QCOMPARE(dlg.imageSize().width, 100);
+    QCOMPARE(dlg.imageSize().height, 2048);
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
-void SizeDialogsTest::labelsEndBeforeTheirControls()
+void SizeDialogsTest::layoutsHoldEveryControlAndCaption()
 {
     ScriptedPlatform platform;
-    FormsFixture forms;
-    const std::pair<QLabel*, QWidget*> pairs[] = {
-        {NewImgDlg->Label1, NewImgDlg->WidthEdit}, {NewImgDlg->Label2, NewImgDlg->HeightEdit},
-        {NewImgDlg->Label3, NewImgDlg->ColorShape}, {ScaleDlg->Label1, ScaleDlg->WidthEdit},
-        {ScaleDlg->Label2, ScaleDlg->HeightEdit}};
-    for (const auto& [label, control] : pairs) {
-        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
-        QVERIFY2(label->geometry().right() < control->x(), qPrintable(label->text()));
+    EditorFixture fixture;
+    for (SizeDialog* dlg : std::initializer_list<SizeDialog*>{&DialogOf<NewImageDialog>(), &DialogOf<ScaleDialog>()}) {
+        layout::CheckPlacement(*dlg);
+        // Each caption ends before the control on its row.
+        for (const QLabel* label : dlg->findChildren<QLabel*>()) {
+            const QRect row(0, label->y(), dlg->width(), label->height());
+            for (const QWidget* control : layout::Controls(*dlg))
+                if (control != label && control->geometry().intersects(row) && control->x() > label->x())
+                    QVERIFY2(label->geometry().right() < control->x(), qPrintable(label->text()));
+        }
+        QCOMPARE(layout::TabChain(Button(*dlg, "okButton")),
+                 QList<QWidget*>({Button(*dlg, "okButton"), Button(*dlg, "cancelButton"), Edit(*dlg, "widthEdit"),
+                                  Edit(*dlg, "heightEdit")}));
     }
-    // The design's proportions hold.
-    QCOMPARE(NewImgDlg->size(), QSize(NewImgDlg->Scaled(591), NewImgDlg->Scaled(211)));
-    QCOMPARE(ScaleDlg->size(), QSize(ScaleDlg->Scaled(591), ScaleDlg->Scaled(155)));
-    QCOMPARE(NewImgDlg->OKBtn->geometry(),
-             QRect(NewImgDlg->Scaled(462), NewImgDlg->Scaled(12), NewImgDlg->Scaled(115), NewImgDlg->Scaled(39)));
 }
 
 QTEST_MAIN(SizeDialogsTest)

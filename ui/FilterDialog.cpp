@@ -1,28 +1,22 @@
-#include "ui/Filter.h"
+#include "ui/FilterDialog.h"
 
 #include "core/Convert.h"
 #include "core/Messages.h"
+#include "ui/RadioGroup.h"
+#include "ui/Texts.h"
 
-#include <QButtonGroup>
-#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-TFilterDlg* FilterDlg = nullptr;
-
 namespace {
 
-constexpr int DesignDpi = 96;
 constexpr int CellTextRoom = 11;   // characters a cell has room for
 
 bool IsEnter(const QKeyEvent* event)
@@ -56,14 +50,12 @@ bool ReadCoefficient(const QString& text, float& value)
     return StrToFloat(text.toStdString(), ".,", real) && RealToCoefficient(real, value);
 }
 
-// --- TStringGrid ---------------------------------------------------------------
-
 // Makes the in-place editor of a cell: a frameless line edit whose every
 // change of text is reported by the grid, and whose keys reach the grid's
-// KeyPress before the editor handles them.
+// characterTyped() before the editor handles them.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    explicit GridCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    explicit GridCellDelegate(CoefficientGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     // The cells are narrow: the text starts one pixel from the grid line
     // and a number too wide is cut at the edge rather than elided.
@@ -80,9 +72,9 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         const int col = index.column(), row = index.row();
-        TStringGrid* grid = grid_;
+        CoefficientGrid* grid = grid_;
         QObject::connect(editor, &QLineEdit::textEdited, grid,
-                         [grid, col, row](const QString& text) { emit grid->SetEditText(col, row, text); });
+                         [grid, col, row](const QString& text) { emit grid->cellTextEdited(col, row, text); });
         grid_->editor_ = editor;
         grid_->editIndex_ = index;
         return editor;
@@ -107,7 +99,7 @@ protected:
                 // A message shown by the handler takes the focus, which ends
                 // the editing: the editor may be gone when it returns.
                 const QPointer<QObject> editor(object);
-                emit grid_->KeyPress(character);
+                emit grid_->characterTyped(character);
                 if (!editor || editor != grid_->editor_)
                     return true;
             }
@@ -125,10 +117,10 @@ protected:
     }
 
 private:
-    TStringGrid* grid_;
+    CoefficientGrid* grid_;
 };
 
-TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
+CoefficientGrid::CoefficientGrid(QWidget* parent) : QTableWidget(parent)
 {
     setItemDelegate(new GridCellDelegate(this));
     horizontalHeader()->hide();
@@ -147,7 +139,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     setTextElideMode(Qt::ElideNone);
 }
 
-QString TStringGrid::Cells(int col, int row) const
+QString CoefficientGrid::cellText(int col, int row) const
 {
     if (editor_ && editIndex_.isValid() && editIndex_.column() == col && editIndex_.row() == row)
         return editor_->text();
@@ -155,7 +147,7 @@ QString TStringGrid::Cells(int col, int row) const
     return cell ? cell->text() : QString();
 }
 
-void TStringGrid::SetCells(int col, int row, const QString& text)
+void CoefficientGrid::setCellText(int col, int row, const QString& text)
 {
     if (QTableWidgetItem* cell = item(row, col))
         cell->setText(text);
@@ -166,142 +158,132 @@ void TStringGrid::SetCells(int col, int row, const QString& text)
         editor_->setText(text);
 }
 
-void TStringGrid::keyPressEvent(QKeyEvent* event)
+void CoefficientGrid::keyPressEvent(QKeyEvent* event)
 {
     if (IsEnter(event)) {
         // While a cell is edited the editor's Enter also reaches the grid;
         // it has been handled there.
         if (state() != EditingState) {
             QChar key(13);
-            emit KeyPress(key);
+            emit characterTyped(key);
             if (currentIndex().isValid())
                 edit(currentIndex(), EditKeyPressed, event);
         }
         event->accept();
         return;
     }
-    // Other character keys reach KeyPress from the editor they open.
+    // Other character keys reach characterTyped() from the editor they open.
     QTableWidget::keyPressEvent(event);
 }
 
-// --- TFilterDlg ------------------------------------------------------------------
-
-TFilterDlg::TFilterDlg(QWidget* owner) : TForm(owner)
+FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Пользовательский фильтр"));
-    SetDesignClientSize(384, 262, DesignDpi);
-    FitFontToDesign();
+    setWindowTitle(uiText(uitext::FilterTitle));
+    setDesignSize(1152, 786);
+    const QString coefficientsCaption = uiText(uitext::CoefficientsLabel);
+    constexpr int captionLeft = 72, normalizeLeft = 528;
+    fitFontToCaption(coefficientsCaption, normalizeLeft - captionLeft - 12);
 
-    OKBtn = AddButton(QStringLiteral("OK"), 300, 8, 75, 25);
-    OKBtn->setDefault(true);
-    CancelBtn = AddButton(QStringLiteral("Отмена"), 300, 38, 75, 25);
-    Bevel1 = AddBevel(8, 8, 281, 249);
-    Label1 = new QLabel(QStringLiteral("Коэффициенты фильтра:"), this);
-    Place(Label1, 24, 20, 127, 13);
-    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()),
-                   std::max(Label1->height(), Label1->sizeHint().height()));
-    Normalize = AddButton(QStringLiteral("Нормализовать"), 176, 16, 97, 17);
-    FilterSize = new TRadioGroup(QStringLiteral("Размер фильтра"),
-                                 {QStringLiteral("3 x 3"), QStringLiteral("5 x 5"), QStringLiteral("7 x 7")}, this);
-    Place(FilterSize, 24, 168, 105, 73);
-    FilterSize->SetItemIndex(0);
-    Coef = new TStringGrid(this);
-    Place(Coef, 24, 40, 234, 122);
-    Coef->horizontalHeader()->setDefaultSectionSize(Scaled(32));
-    Coef->verticalHeader()->setDefaultSectionSize(Scaled(16));
-    Coef->setRowCount(3);
-    Coef->setColumnCount(3);
-    FilterType = new TRadioGroup(
-        QStringLiteral("Стандартные фильтры"),
-        {QStringLiteral("Единичный"), QStringLiteral("Размытие"), QStringLiteral("Резкость")}, this);
-    Place(FilterType, 144, 168, 129, 73);
-    const int captionWidth = FilterType->fontMetrics().horizontalAdvance(FilterType->title()) + Scaled(16);
-    FilterType->resize(std::clamp(captionWidth, FilterType->width(), Scaled(289 - 2 - 144)), FilterType->height());
-    FilterType->SetItemIndex(0);
+    addOkCancel(900, 24, 225, 75, 15);
+    addBevel(24, 24, 843, 747);
+    place(new QLabel(coefficientsCaption, this), captionLeft, 60, 381, 39);
+    auto* normalizeButton = new QPushButton(uiText(uitext::Normalize), this);
+    normalizeButton->setObjectName(QStringLiteral("normalizeButton"));
+    place(normalizeButton, normalizeLeft, 48, 291, 51);
+    sizeGroup_ = new RadioGroup(uiText(uitext::KernelSizeGroup),
+                                {uiText(uitext::Kernel3), uiText(uitext::Kernel5), uiText(uitext::Kernel7)}, this);
+    sizeGroup_->setObjectName(QStringLiteral("sizeGroup"));
+    place(sizeGroup_, 72, 504, 315, 219);
+    sizeGroup_->setCheckedIndex(0);
+    grid_ = new CoefficientGrid(this);
+    grid_->setObjectName(QStringLiteral("coefficientGrid"));
+    place(grid_, 72, 120, 702, 366);
+    grid_->horizontalHeader()->setDefaultSectionSize(scaled(96));
+    grid_->verticalHeader()->setDefaultSectionSize(scaled(48));
+    grid_->setRowCount(3);
+    grid_->setColumnCount(3);
+    presetGroup_ = new RadioGroup(
+        uiText(uitext::PresetGroup),
+        {uiText(uitext::IdentityPreset), uiText(uitext::BlurPreset), uiText(uitext::SharpenPreset)}, this);
+    presetGroup_->setObjectName(QStringLiteral("presetGroup"));
+    place(presetGroup_, 432, 504, 387, 219);
+    // The group widens to its caption, up to the frame's inner edge.
+    const int captionWidth = presetGroup_->fontMetrics().horizontalAdvance(presetGroup_->title()) + scaled(48);
+    presetGroup_->resize(std::clamp(captionWidth, presetGroup_->width(), scaled(429)), presetGroup_->height());
+    presetGroup_->setCheckedIndex(0);
 
-    setTabOrder(OKBtn, CancelBtn);
-    setTabOrder(CancelBtn, Normalize);
-    setTabOrder(Normalize, FilterSize);
-    setTabOrder(FilterSize, Coef);
-    setTabOrder(Coef, FilterType);
+    setTabChain({okButton(), cancelButton(), normalizeButton, sizeGroup_, grid_, presetGroup_});
 
-    connect(OKBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    connect(Normalize, &QPushButton::clicked, this, [this] { NormalizeClick(Normalize); });
-    connect(FilterSize, &TRadioGroup::Click, this, [this] { FilterSizeClick(FilterSize); });
-    connect(FilterType, &TRadioGroup::Click, this, [this] { FilterTypeClick(FilterType); });
-    connect(Coef, &TStringGrid::SetEditText, this,
-            [this](int col, int row, const QString& value) { CoefSetEditText(Coef, col, row, value); });
-    connect(Coef, &TStringGrid::KeyPress, this, [this](QChar& key) { CoefKeyPress(Coef, key); });
+    connect(okButton(), &QPushButton::clicked, this, [this] { setModalResult(ModalResult::Ok); });
+    connect(normalizeButton, &QPushButton::clicked, this, &FilterDialog::normalize);
+    connect(sizeGroup_, &RadioGroup::choiceChanged, this, &FilterDialog::kernelSizeChanged);
+    connect(presetGroup_, &RadioGroup::choiceChanged, this, &FilterDialog::presetChanged);
+    connect(grid_, &CoefficientGrid::cellTextEdited, this, &FilterDialog::cellEdited);
+    connect(grid_, &CoefficientGrid::characterTyped, this, &FilterDialog::characterTyped);
 
-    KernelSize = 3;
-    FilterSizeClick(nullptr);
-    SetIdentityFilter();
+    kernel_.Size = 3;
+    kernelSizeChanged();
+    setIdentity();
 }
 
-// The design's texts were set in a font narrower than most desktop fonts.
-// The dialog keeps the design's places and sizes and takes the application's
-// font a little smaller where its longest label would not fit beside the
-// "Нормализовать" button; the group of presets widens to its caption within
-// the frame.
-void TFilterDlg::FitFontToDesign()
+void FilterDialog::fitFontToCaption(const QString& caption, int room)
 {
-    const QString longest = QStringLiteral("Коэффициенты фильтра:");
-    const int room = Scaled(176 - 24 - 4);
+    const int pixels = scaled(room);
     QFont fitted = font();
-    while (QFontMetrics(fitted).horizontalAdvance(longest) > room && fitted.pointSizeF() > 6.0)
+    while (QFontMetrics(fitted).horizontalAdvance(caption) > pixels && fitted.pointSizeF() > 6.0)
         fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
     setFont(fitted);
 }
 
-void TFilterDlg::FilterSizeClick(QObject*)
+void FilterDialog::kernelSizeChanged()
 {
-    const int old = KernelSize;
-    KernelSize = 2 * FilterSize->ItemIndex() + 3;
-    Coef->setRowCount(KernelSize);
-    Coef->setColumnCount(KernelSize);
-    Coef->SetCurrentCell(KernelSize / 2, KernelSize / 2);
-    if (old >= KernelSize)
+    const int old = kernel_.Size;
+    const int size = 2 * sizeGroup_->checkedIndex() + 3;
+    kernel_.Size = size;
+    grid_->setRowCount(size);
+    grid_->setColumnCount(size);
+    grid_->setCurrentCell(size / 2, size / 2);
+    if (old >= size)
         return;
     // What comes into the block starts at 0; the old block stays top left.
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c)
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c)
             if (r >= old || c >= old)
-                Kernel[static_cast<size_t>(r * KernelSide + c)] = 0.0f;
-    UpdateCells();
+                kernel_.At(r, c) = 0.0f;
+    showKernel();
 }
 
-void TFilterDlg::FilterTypeClick(QObject*)
+void FilterDialog::presetChanged()
 {
-    switch (FilterType->ItemIndex()) {
-    case 0: SetIdentityFilter(); break;
-    case 1: SetBlurFilter(); break;
-    case 2: SetSharpenFilter(); break;
+    switch (presetGroup_->checkedIndex()) {
+    case 0: setIdentity(); break;
+    case 1: setBlur(); break;
+    case 2: setSharpen(); break;
     }
-    UpdateCells();
+    showKernel();
 }
 
-void TFilterDlg::UpdateCells()
+void FilterDialog::showKernel()
 {
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c)
-            Coef->SetCells(c, r, CoefficientText(Kernel[static_cast<size_t>(r * KernelSide + c)]));
+    for (int r = 0; r < kernel_.Size; ++r)
+        for (int c = 0; c < kernel_.Size; ++c)
+            grid_->setCellText(c, r, CoefficientText(kernel_.At(r, c)));
 }
 
-void TFilterDlg::SetIdentityFilter()
+void FilterDialog::setIdentity()
 {
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c)
-            Kernel[static_cast<size_t>(r * KernelSide + c)] = 0.0f;
-    Kernel[static_cast<size_t>(KernelSize / 2 * KernelSide + KernelSize / 2)] = 1.0f;
+    for (int r = 0; r < kernel_.Size; ++r)
+        for (int c = 0; c < kernel_.Size; ++c)
+            kernel_.At(r, c) = 0.0f;
+    kernel_.At(kernel_.Size / 2, kernel_.Size / 2) = 1.0f;
 }
 
-void TFilterDlg::SetBlurFilter()
+void FilterDialog::setBlur()
 {
-    const float v = static_cast<float>(1.0 / (KernelSize * KernelSize));
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c)
-            Kernel[static_cast<size_t>(r * KernelSide + c)] = v;
+    const float v = static_cast<float>(1.0 / (kernel_.Size * kernel_.Size));
+    for (int r = 0; r < kernel_.Size; ++r)
+        for (int c = 0; c < kernel_.Size; ++c)
+            kernel_.At(r, c) = v;
 }
 
 // Sharpening: the centre pixel against a cone-shaped surround. Cells at
@@ -313,64 +295,64 @@ void TFilterDlg::SetBlurFilter()
 //   3 x 3: centre 5, -1 on the four edge neighbours;
 //   5 x 5: centre 5, -0.5 at distance 1, -0.25 at distance 2;
 //   7 x 7: centre 6, -0.375 at distance 1, -0.25 at 2, -0.125 at 3.
-void TFilterDlg::SetSharpenFilter()
+void FilterDialog::setSharpen()
 {
-    const int half = KernelSize / 2;
+    const int half = kernel_.Size / 2;
     const float unit = half == 1 ? 1.0f : half == 2 ? 0.25f : 0.125f;
     float surround = 0.0f;
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c) {
+    for (int r = 0; r < kernel_.Size; ++r)
+        for (int c = 0; c < kernel_.Size; ++c) {
             const int d = std::abs(r - half) + std::abs(c - half);
             const float w = d >= 1 && d <= half ? -unit * static_cast<float>(half + 1 - d) : 0.0f;
-            Kernel[static_cast<size_t>(r * KernelSide + c)] = w;
+            kernel_.At(r, c) = w;
             surround += w;
         }
-    Kernel[static_cast<size_t>(half * KernelSide + half)] = 1.0f - surround;
+    kernel_.At(half, half) = 1.0f - surround;
 }
 
-void TFilterDlg::FormShow()
+void FilterDialog::prepareToShow()
 {
-    UpdateCells();
+    showKernel();
 }
 
-void TFilterDlg::NormalizeClick(QObject*)
+void FilterDialog::normalize()
 {
     float sum = 0.0f;
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c)
-            sum += Kernel[static_cast<size_t>(r * KernelSide + c)];
+    for (int r = 0; r < kernel_.Size; ++r)
+        for (int c = 0; c < kernel_.Size; ++c)
+            sum += kernel_.At(r, c);
     // A zero sum cannot be normalised, nor one that ran beyond the float
     // range (dividing by it would wipe the kernel out).
     if (sum == 0.0f || !std::isfinite(sum))
         return;
-    std::array<float, KernelCells> normalised = Kernel;
-    for (int r = 0; r < KernelSize; ++r)
-        for (int c = 0; c < KernelSize; ++c) {
-            float& k = normalised[static_cast<size_t>(r * KernelSide + c)];
+    FilterKernel normalised = kernel_;
+    for (int r = 0; r < kernel_.Size; ++r)
+        for (int c = 0; c < kernel_.Size; ++c) {
+            float& k = normalised.At(r, c);
             k = k / sum;
             if (!std::isfinite(k))   // a tiny sum: the kernel would leave the float range
                 return;
         }
-    Kernel = normalised;
-    UpdateCells();
+    kernel_ = normalised;
+    showKernel();
 }
 
-void TFilterDlg::CoefSetEditText(QObject*, int ACol, int ARow, const QString& Value)
+void FilterDialog::cellEdited(int col, int row, const QString& text)
 {
-    if (ACol < 0 || ACol >= KernelSize || ARow < 0 || ARow >= KernelSize)
+    if (col < 0 || col >= kernel_.Size || row < 0 || row >= kernel_.Size)
         return;
     float value = 0.0f;
-    if (ReadCoefficient(Value, value))
-        Kernel[static_cast<size_t>(ARow * KernelSide + ACol)] = value;
+    if (ReadCoefficient(text, value))
+        kernel_.At(row, col) = value;
 }
 
-void TFilterDlg::CoefKeyPress(QObject*, QChar& Key)
+void FilterDialog::characterTyped(QChar& key)
 {
-    if (Key != QChar(13))
+    if (key != QChar(13))
         return;
     float value = 0.0f;
-    if (ReadCoefficient(Coef->Cells(Coef->Col(), Coef->Row()), value))
+    if (ReadCoefficient(grid_->cellText(grid_->currentColumn(), grid_->currentRow()), value))
         return;   // the value is stored as it is typed, not here
-    MessageBox(msg::CoefficientNotNumber, msg::Error, MB_OK | MB_ICONERROR);
-    UpdateCells();
+    messageBox(msg::CoefficientNotNumber, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    showKernel();
 }

@@ -1,0 +1,73 @@
+// Every operation that builds a new image allocates it before it touches the
+// document, so a refused allocation leaves the document exactly as it was.
+// The refusal comes from the kernel: a child process whose address space is
+// capped a little above what it already uses.
+#include "ops/Filter.h"
+#include "ops/Rotate.h"
+#include "ops/Scale.h"
+#include "support/ChildProcess.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <new>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+struct GrowingOp {
+    const char* Name;
+    void (*Run)(ImageDocument&);   // needs several megabytes more than the 1000 x 1000 source
+};
+
+const GrowingOp GrowingOps[] = {
+    {"NewImage", [](ImageDocument& d) { d.NewImage(MaxImageSide, MaxImageSide, 0); }},
+    {"ScaleImage", [](ImageDocument& d) { ScaleImage(d, MaxImageSide, MaxImageSide); }},
+    {"RotateImage", [](ImageDocument& d) { RotateImage(d, true, 45); }},
+    {"ApplyFilter", [](ImageDocument& d) { ApplyFilter(d, FilterKernel{}); }},
+};
+
+// Caps the address space at what is mapped now plus headroom bytes.
+bool CapAddressSpace(size_t headroom)
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    if (!(statm >> pages))
+        return false;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+TEST(OutOfMemory, ARefusedAllocationLeavesTheDocumentAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address space cap";
+#endif
+    for (const GrowingOp& op : GrowingOps) {
+        SCOPED_TRACE(op.Name);
+        const child::Result result = child::Run([&op]() -> std::string {
+            ImageDocument doc = testimg::RandomDocument(1000, 1000, 5);
+            doc.FileName = "kept.bmp";
+            const ImageDocument before = testimg::Copy(doc);
+            const uint8_t* bits = doc.Bits.get();
+            if (!CapAddressSpace(1 << 20))
+                return "no cap";
+            try {
+                op.Run(doc);
+                return "not refused";
+            } catch (const std::bad_alloc&) {
+            }
+            if (doc.Bits.get() != bits || !testimg::SameImage(doc, before) || doc.FileName != "kept.bmp")
+                return "changed";
+            return "kept";
+        });
+        EXPECT_TRUE(result.Exited);
+        EXPECT_EQ(result.Output, "kept");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "ui/CommonDialogs.h"
+
+#include "ui/Texts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+// The entries of "name|pattern|name|pattern": the names as they are shown,
+// and for each the patterns it lists.
+struct FilterEntry {
+    QString name;
+    QStringList patterns;
+};
+
+std::vector<FilterEntry> FilterEntries(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    std::vector<FilterEntry> entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            // "*.*" means every file, also one without a dot in its name;
+            // as a wildcard it would leave those out.
+            const QString trimmed = pattern.trimmed();
+            patterns << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+        }
+        entries.push_back({parts[i], patterns});
+    }
+    return entries;
+}
+
+QString Suffix(const QString& defaultExt)
+{
+    QString suffix = defaultExt;
+    if (suffix.startsWith(QLatin1String("*.")))
+        suffix.remove(0, 2);
+    else if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    return suffix;
+}
+
+// An open dialog takes a typed name as it stands when such a file exists,
+// and adds the default extension only otherwise, so that a file without a
+// dot in its name can be typed too.
+class TypedNameFileDialog : public QFileDialog {
+public:
+    TypedNameFileDialog(QWidget* owner, const QString& suffix) : QFileDialog(owner), suffix_(suffix) {}
+
+protected:
+    void accept() override
+    {
+        setDefaultSuffix(QString());
+        const QStringList asTyped = selectedFiles();
+        if (asTyped.isEmpty() || !QFileInfo(asTyped.first()).isFile())
+            setDefaultSuffix(suffix_);
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
+
+}  // namespace
+
+FileDialogSettings bmpFileDialogSettings(const QString& fileName)
+{
+    return {QString::fromUtf8(uitext::FileFilter), QString::fromUtf8(uitext::FileDefaultExt), fileName};
+}
+
+std::optional<QString> chooseOpenFile(const FileDialogSettings& settings, QWidget* owner)
+{
+    return platform().openFileName(settings, owner);
+}
+
+std::optional<QString> chooseSaveFile(const FileDialogSettings& settings, QWidget* owner)
+{
+    return platform().saveFileName(settings, owner);
+}
+
+std::optional<TColor> chooseColor(TColor initial, QWidget* owner)
+{
+    return platform().chooseColor(initial, owner);
+}
+
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSettings& settings, FileDialogMode mode)
+{
+    const bool save = mode == FileDialogMode::Save;
+    const std::vector<FilterEntry> entries = FilterEntries(settings.filter);
+    QStringList names;
+    for (const FilterEntry& entry : entries)
+        names << entry.name;
+    std::unique_ptr<QFileDialog> fileDialog;
+    if (save)
+        fileDialog = std::make_unique<QFileDialog>(owner);
+    else
+        fileDialog = std::make_unique<TypedNameFileDialog>(owner, Suffix(settings.defaultExt));
+    fileDialog->setOption(QFileDialog::DontUseNativeDialog);
+    fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    fileDialog->setNameFilters(names);
+    fileDialog->setDefaultSuffix(Suffix(settings.defaultExt));
+    if (!settings.fileName.isEmpty())
+        fileDialog->selectFile(settings.fileName);
+
+    // The dialog reads the patterns out of the brackets of a name; list
+    // what the filter itself gives instead, so that the names can stay as
+    // they are shown.
+    QFileDialog* dialog = fileDialog.get();
+    auto usePatterns = [dialog, entries](const QString& name) {
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model)
+            return;
+        for (const FilterEntry& entry : entries)
+            if (entry.name == name)
+                model->setNameFilters(entry.patterns);
+    };
+    if (!entries.empty())
+        usePatterns(entries.front().name);
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, usePatterns);
+    return fileDialog;
+}
+
+QColor toQColor(TColor colour)
+{
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                  static_cast<int>(colour >> 16 & 0xFF));
+}
+
+TColor fromQColor(const QColor& colour)
+{
+    return static_cast<TColor>(colour.red()) | static_cast<TColor>(colour.green()) << 8 |
+           static_cast<TColor>(colour.blue()) << 16;
+}

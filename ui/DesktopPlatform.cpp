@@ -1,0 +1,114 @@
+#include "ui/DesktopPlatform.h"
+
+#include "ui/CommonDialogs.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+// Gives the keyboard focus back to the window that had it before a modal
+// window, once that closes. A window manager does this on its own; without
+// one (a bare X server, a kiosk) the main window would otherwise be left
+// without focus and its shortcuts would stop working.
+class RestoreFocus {
+public:
+    RestoreFocus() : window_(QApplication::activeWindow()) {}
+    ~RestoreFocus()
+    {
+        if (window_ && window_->isVisible())
+            window_->activateWindow();
+    }
+    RestoreFocus(const RestoreFocus&) = delete;
+    RestoreFocus& operator=(const RestoreFocus&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+QMessageBox::Icon MessageIcon(int flags)
+{
+    switch (flags & MessageFlags::IconMask) {
+    case MessageFlags::IconError: return QMessageBox::Critical;
+    case MessageFlags::IconQuestion: return QMessageBox::Question;
+    case MessageFlags::IconWarning: return QMessageBox::Warning;
+    case MessageFlags::IconInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+std::optional<QString> RunFileDialog(const FileDialogSettings& settings, QWidget* owner, FileDialogMode mode)
+{
+    RestoreFocus restore;
+    const std::unique_ptr<QFileDialog> dialog = makeFileDialog(owner, settings, mode);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().first();
+}
+
+}  // namespace
+
+MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& caption, int flags)
+{
+    RestoreFocus restore;
+    const bool yesNoCancel = (flags & MessageFlags::ButtonsMask) == MessageFlags::YesNoCancel;
+    QMessageBox box(MessageIcon(flags), caption, text,
+                    yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setEscapeButton(yesNoCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: return yesNoCancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    }
+}
+
+ModalResult DesktopPlatform::showModal(ModalDialog& dialog)
+{
+    RestoreFocus restore;
+    dialog.setResult(static_cast<int>(ModalResult::None));
+    const auto result = static_cast<ModalResult>(dialog.exec());
+    return result == ModalResult::None ? ModalResult::Cancel : result;
+}
+
+std::optional<QString> DesktopPlatform::openFileName(const FileDialogSettings& settings, QWidget* owner)
+{
+    return RunFileDialog(settings, owner, FileDialogMode::Open);
+}
+
+std::optional<QString> DesktopPlatform::saveFileName(const FileDialogSettings& settings, QWidget* owner)
+{
+    return RunFileDialog(settings, owner, FileDialogMode::Save);
+}
+
+std::optional<TColor> DesktopPlatform::chooseColor(TColor initial, QWidget* owner)
+{
+    RestoreFocus restore;
+    QColorDialog dialog(toQColor(initial), owner);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return fromQColor(dialog.selectedColor());
+}
+
+void installRussianTranslations(QApplication& app)
+{
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_ru", "qt_ru"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QString::fromLatin1(name), dir))
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
+}

@@ -1,0 +1,21 @@
+// The real backend: Qt's message boxes, a modal exec() of the dialog, and
+// Qt's own (non-native) file and colour dialogs. Each gives the keyboard
+// focus back to the window that had it once it closes.
+#pragma once
+
+#include "ui/PlatformBackend.h"
+
+class QApplication;
+
+class DesktopPlatform : public PlatformBackend {
+public:
+    MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override;
+    ModalResult showModal(ModalDialog& dialog) override;
+    std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
+    std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
+    std::optional<TColor> chooseColor(TColor initial, QWidget* owner) override;
+};
+
+// Loads Qt's own Russian texts (the buttons of message boxes, the file and
+// colour dialogs) into the application.
+void installRussianTranslations(QApplication& app);

@@ -1,0 +1,44 @@
+#include "ui/ImageView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cstring>
+#include <new>
+
+QImage PresentImage(const ImageDocument& doc)
+{
+    const int32_t width = doc.Width();
+    const int32_t height = doc.Height();
+    if (!doc.Bits || width <= 0 || height <= 0)
+        return QImage();
+    // A BGR888 row holds the buffer's bytes in the buffer's order, so each
+    // row is one copy; only the order of the rows turns.
+    QImage picture(width, height, QImage::Format_BGR888);
+    if (picture.isNull())
+        throw std::bad_alloc();
+    const int32_t stride = doc.Stride();
+    const size_t rowBytes = static_cast<size_t>(3 * width);
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(height - 1 - y), doc.Bits.get() + static_cast<size_t>(y) * stride, rowBytes);
+    return picture;
+}
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ImageView::setPicture(QImage picture)
+{
+    picture_ = std::move(picture);
+    setFixedSize(picture_.size());
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect area = event->rect() & picture_.rect();
+    painter.drawImage(area.topLeft(), picture_, area);
+}

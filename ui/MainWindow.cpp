@@ -1,0 +1,188 @@
+#include "ui/MainWindow.h"
+
+#include "core/Bmp.h"
+#include "core/Messages.h"
+#include "ui/BrightnessDialog.h"
+#include "ui/CommandGuard.h"
+#include "ui/FilterDialog.h"
+#include "ui/Form.h"
+#include "ui/ImageView.h"
+#include "ui/NewImageDialog.h"
+#include "ui/RotateDialog.h"
+#include "ui/ScaleDialog.h"
+#include "ui/Texts.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+
+namespace {
+
+constexpr TColor White = 0xFFFFFF;
+constexpr int32_t StartSide = 256;
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    const int dpi = logicalDpiX();
+    auto scaled = [dpi](int length) { return length * dpi / DesignDpi; };
+
+    auto* scrollArea = new QScrollArea(this);
+    scrollArea->setBackgroundRole(QPalette::Dark);
+    scrollArea->setWidgetResizable(false);
+    scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setCentralWidget(scrollArea);
+    view_ = new ImageView;
+    view_->setObjectName(QStringLiteral("imageView"));
+    scrollArea->setWidget(view_);
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    statusLabel_ = new QLabel(status);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setMinimumWidth(scaled(100));
+    status->addWidget(statusLabel_, 1);
+    setStatusBar(status);
+
+    createMenus();
+
+    newImageDialog_ = new NewImageDialog(this);
+    scaleDialog_ = new ScaleDialog(this);
+    rotateDialog_ = new RotateDialog(this);
+    brightnessDialog_ = new BrightnessDialog(this);
+    filterDialog_ = new FilterDialog(this);
+
+    // Centred on the screen.
+    resize(scaled(1088), scaled(772));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+
+    showBlankImage(StartSide, StartSide, White);
+    doc_.BackColor = White;
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createMenus()
+{
+    QMenu* fileMenu = menuBar()->addMenu(uiText(uitext::FileMenu));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    addCommand(fileMenu, uitext::NewAction, "newAction", &MainWindow::newImage, Qt::CTRL | Qt::Key_N);
+    addCommand(fileMenu, uitext::OpenAction, "openAction", &MainWindow::open, Qt::CTRL | Qt::Key_O);
+    addCommand(fileMenu, uitext::SaveAction, "saveAction", &MainWindow::save, Qt::CTRL | Qt::Key_S);
+    addCommand(fileMenu, uitext::SaveAsAction, "saveAsAction", &MainWindow::saveAs);
+    fileMenu->addSeparator();
+    // Closing asks its question itself, guarded in closeEvent.
+    QAction* exitAction = fileMenu->addAction(uiText(uitext::ExitAction), this, &QWidget::close);
+    exitAction->setObjectName(QStringLiteral("exitAction"));
+    exitAction->setShortcut(Qt::ALT | Qt::Key_F4);
+
+    QMenu* imageMenu = menuBar()->addMenu(uiText(uitext::ImageMenu));
+    imageMenu->setObjectName(QStringLiteral("imageMenu"));
+    addCommand(imageMenu, uitext::InvertAction, "invertAction", &MainWindow::invert, Qt::CTRL | Qt::Key_I);
+    addCommand(imageMenu, uitext::FillAction, "fillAction", &MainWindow::fill);
+    addCommand(imageMenu, uitext::ScaleAction, "scaleAction", &MainWindow::scale, Qt::CTRL | Qt::Key_M);
+    addCommand(imageMenu, uitext::MirrorLeftRightAction, "mirrorLeftRightAction", &MainWindow::mirrorLeftRight);
+    addCommand(imageMenu, uitext::MirrorTopBottomAction, "mirrorTopBottomAction", &MainWindow::mirrorTopBottom);
+    addCommand(imageMenu, uitext::RotateAction, "rotateAction", &MainWindow::rotate, Qt::CTRL | Qt::Key_R);
+
+    QMenu* toneMenu = menuBar()->addMenu(uiText(uitext::ToneMenu));
+    toneMenu->setObjectName(QStringLiteral("toneMenu"));
+    addCommand(toneMenu, uitext::BrightnessContrastAction, "brightnessContrastAction", &MainWindow::brightnessContrast,
+               Qt::CTRL | Qt::Key_B);
+
+    QMenu* filtersMenu = menuBar()->addMenu(uiText(uitext::FiltersMenu));
+    filtersMenu->setObjectName(QStringLiteral("filtersMenu"));
+    addCommand(filtersMenu, uitext::BlurAction, "blurAction", &MainWindow::blur);
+    addCommand(filtersMenu, uitext::CustomFilterAction, "customFilterAction", &MainWindow::customFilter);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const char* caption, const char* name, void (MainWindow::*slot)(),
+                                const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(uiText(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [this, slot] { runGuarded([this, slot] { (this->*slot)(); }); });
+    return action;
+}
+
+const QImage& MainWindow::picture() const
+{
+    return view_->picture();
+}
+
+void MainWindow::setDocument(ImageDocument doc)
+{
+    QImage picture = PresentImage(doc);
+    doc_ = std::move(doc);
+    view_->setPicture(std::move(picture));
+    updateStatusBar();
+    updateCaption();
+}
+
+void MainWindow::showImage()
+{
+    view_->setPicture(PresentImage(doc_));
+}
+
+void MainWindow::updateStatusBar()
+{
+    statusLabel_->setText(uiText(uitext::StatusSize).arg(doc_.Width()).arg(doc_.Height()));
+}
+
+void MainWindow::updateCaption()
+{
+    setWindowTitle(QString::fromStdString(doc_.FileName) + uiText(uitext::CaptionSeparator) + uiText(msg::AppTitle));
+}
+
+void MainWindow::presentChange(bool sizeChanged)
+{
+    showImage();
+    if (sizeChanged)
+        updateStatusBar();
+    doc_.Modified = true;
+}
+
+void MainWindow::showBlankImage(int32_t width, int32_t height, TColor colour)
+{
+    doc_.NewImage(width, height, colour);
+    showImage();
+    updateStatusBar();
+    updateCaption();
+}
+
+bool MainWindow::loadFile(const QString& fileName)
+{
+    // The file is read and its picture made before the document changes, so
+    // that a failure anywhere leaves document and window as they were.
+    ImageDocument loaded;
+    if (BmpError e = LoadDocument(loaded, fileName.toStdString()); e != BmpError::None) {
+        messageBox(MessageText(e), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return false;
+    }
+    loaded.BackColor = doc_.BackColor;
+    setDocument(std::move(loaded));
+    return true;
+}
+
+bool MainWindow::saveFile(const QString& fileName)
+{
+    const std::string path = fileName.toStdString();
+    if (BmpError e = SaveDocument(doc_, path); e != BmpError::None) {
+        messageBox(MessageText(e), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return false;
+    }
+    doc_.Modified = false;
+    doc_.Untitled = false;
+    doc_.FileName = path;
+    updateCaption();
+    return true;
+}

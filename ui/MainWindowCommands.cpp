@@ -1,0 +1,159 @@
+// The commands of the main window's menus.
+#include "ui/MainWindow.h"
+
+#include "core/Messages.h"
+#include "ops/Filter.h"
+#include "ops/Invert.h"
+#include "ops/Mirror.h"
+#include "ops/Rotate.h"
+#include "ops/Scale.h"
+#include "ops/Tone.h"
+#include "ui/BrightnessDialog.h"
+#include "ui/CommandGuard.h"
+#include "ui/CommonDialogs.h"
+#include "ui/FilterDialog.h"
+#include "ui/NewImageDialog.h"
+#include "ui/RotateDialog.h"
+#include "ui/ScaleDialog.h"
+
+#include <QCloseEvent>
+
+bool MainWindow::maybeSave()
+{
+    if (!doc_.Modified)
+        return true;
+    const QString text = uiText(msg::SaveChangesBefore) + QString::fromStdString(doc_.FileName) +
+                         uiText(msg::SaveChangesAfter);
+    switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
+    case MessageAnswer::Yes:
+        // The pending command goes on only when the changes are safe: a
+        // cancelled Save as or a file that could not be written keeps the
+        // image modified, and the command stops.
+        save();
+        return !doc_.Modified;
+    case MessageAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A failure inside the question is shown and keeps the window open.
+    bool canClose = false;
+    runGuarded([this, &canClose] { canClose = maybeSave(); });
+    event->setAccepted(canClose);
+}
+
+void MainWindow::newImage()
+{
+    if (!maybeSave() || newImageDialog_->showModal() != ModalResult::Ok)
+        return;
+    const NewImageSettings chosen = newImageDialog_->settings();
+    showBlankImage(chosen.size.width, chosen.size.height, chosen.background);
+    doc_.BackColor = chosen.background;
+}
+
+void MainWindow::open()
+{
+    if (!maybeSave())
+        return;
+    const std::optional<QString> chosen = chooseOpenFile(bmpFileDialogSettings(lastOpened_), this);
+    if (!chosen)
+        return;
+    lastOpened_ = *chosen;
+    loadFile(*chosen);
+}
+
+void MainWindow::save()
+{
+    if (doc_.Untitled)
+        saveAs();
+    else
+        saveFile(QString::fromStdString(doc_.FileName));
+}
+
+void MainWindow::saveAs()
+{
+    const std::optional<QString> chosen =
+        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(doc_.FileName)), this);
+    if (chosen)
+        saveFile(*chosen);
+}
+
+void MainWindow::invert()
+{
+    InvertColors(doc_);
+    presentChange(false);
+}
+
+void MainWindow::fill()
+{
+    // The dialog always proposes the background of the last new image; the
+    // fill does not change BackColor.
+    const std::optional<TColor> chosen = chooseColor(doc_.BackColor, this);
+    if (!chosen)
+        return;
+    doc_.FillImage(*chosen);
+    presentChange(false);
+}
+
+void MainWindow::scale()
+{
+    scaleDialog_->setCurrentSize({doc_.Width(), doc_.Height()});
+    if (scaleDialog_->showModal() != ModalResult::Ok)
+        return;
+    const ImageSize size = scaleDialog_->imageSize();
+    ScaleImage(doc_, size.width, size.height);
+    presentChange(true);
+}
+
+void MainWindow::mirrorLeftRight()
+{
+    FlipHorizontal(doc_);
+    presentChange(false);
+}
+
+void MainWindow::mirrorTopBottom()
+{
+    FlipVertical(doc_);
+    presentChange(false);
+}
+
+// A refused rotation shows its message; the image is then presented again
+// and marked changed all the same.
+void MainWindow::rotate()
+{
+    if (rotateDialog_->showModal() != ModalResult::Ok)
+        return;
+    const RotateSettings chosen = rotateDialog_->settings();
+    if (RotateImage(doc_, chosen.resize, chosen.angle) == RotateOutcome::TooLarge)
+        messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    presentChange(true);
+}
+
+void MainWindow::brightnessContrast()
+{
+    if (brightnessDialog_->showModal() != ModalResult::Ok)
+        return;
+    ApplyBrightContrast(doc_, brightnessDialog_->toneCurve());
+    presentChange(false);
+}
+
+// Marked as a change even when the image is too small for the blur to
+// change anything.
+void MainWindow::blur()
+{
+    BlurImage(doc_);
+    presentChange(false);
+}
+
+// Whatever the user changed in the kernel dialog stays there, OK or not.
+void MainWindow::customFilter()
+{
+    if (filterDialog_->showModal() != ModalResult::Ok)
+        return;
+    ApplyFilter(doc_, filterDialog_->kernel());
+    presentChange(false);
+}

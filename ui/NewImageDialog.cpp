@@ -1,0 +1,63 @@
+#include "ui/NewImageDialog.h"
+
+#include "ui/CommonDialogs.h"
+#include "ui/Texts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ColorSwatch::setColor(TColor colour)
+{
+    color_ = colour;
+    update();
+}
+
+void ColorSwatch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.setBrush(toQColor(color_));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void ColorSwatch::mousePressEvent(QMouseEvent*)
+{
+    emit pressed();
+}
+
+NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
+{
+    setWindowTitle(uiText(uitext::NewImageTitle));
+    const QString colourCaption = uiText(uitext::BackgroundLabel);
+    constexpr int swatchLeft = 296;
+    addSizeFields(1182, 422, 372, uitext::NewWidthLabel, uitext::NewHeightLabel, 492, 348, swatchLeft, {colourCaption});
+    widthEdit()->setText(uiText(uitext::DefaultSide));
+    heightEdit()->setText(uiText(uitext::DefaultSide));
+    place(new QLabel(colourCaption, this), 74, 290);
+    swatch_ = new ColorSwatch(this);
+    swatch_->setObjectName(QStringLiteral("colorSwatch"));
+    place(swatch_, swatchLeft, 270, 200, 78);
+    swatch_->setColor(0xFFFFFF);
+    connect(swatch_, &ColorSwatch::pressed, this, &NewImageDialog::chooseBackground);
+}
+
+void NewImageDialog::okClicked()
+{
+    if (!acceptTypedSize())
+        return;
+    background_ = swatch_->color();
+    setModalResult(ModalResult::Ok);
+}
+
+void NewImageDialog::chooseBackground()
+{
+    if (const std::optional<TColor> chosen = chooseColor(swatch_->color(), this))
+        swatch_->setColor(*chosen);
+}

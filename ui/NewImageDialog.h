@@ -1,0 +1,55 @@
+// The new-image dialog: a width, a height and a background colour for the
+// New command. Created once and kept; nothing is reset between showings, so
+// the texts and the colour stay as the user left them, also after Cancel or
+// a rejected OK.
+#pragma once
+
+#include "ui/SizeDialog.h"
+
+#include <QWidget>
+
+// A rectangle filled with its colour and outlined in black. A press of any
+// mouse button anywhere on it is reported by pressed().
+class ColorSwatch : public QWidget {
+    Q_OBJECT
+public:
+    explicit ColorSwatch(QWidget* parent = nullptr);
+
+    TColor color() const { return color_; }
+    void setColor(TColor colour);
+
+signals:
+    void pressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TColor color_ = 0xFFFFFF;
+};
+
+struct NewImageSettings {
+    ImageSize size;
+    TColor background = 0;
+};
+
+class NewImageDialog : public SizeDialog {
+    Q_OBJECT
+public:
+    explicit NewImageDialog(QWidget* parent = nullptr);
+
+    // The size and the swatch colour at the last accepted OK; read only
+    // after ModalResult::Ok.
+    NewImageSettings settings() const { return {imageSize(), background_}; }
+
+protected:
+    void okClicked() override;
+
+private:
+    // Any button, anywhere on the swatch: lets the user pick its colour.
+    void chooseBackground();
+
+    ColorSwatch* swatch_ = nullptr;
+    TColor background_ = 0;
+};

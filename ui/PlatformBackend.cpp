@@ -1,0 +1,30 @@
+#include "ui/PlatformBackend.h"
+
+#include "ui/DesktopPlatform.h"
+
+namespace {
+
+DesktopPlatform desktopPlatform;
+PlatformBackend* currentPlatform = &desktopPlatform;
+
+}  // namespace
+
+PlatformBackend& platform()
+{
+    return *currentPlatform;
+}
+
+void setPlatform(PlatformBackend* backend)
+{
+    currentPlatform = backend ? backend : &desktopPlatform;
+}
+
+MessageAnswer messageBox(const QString& text, const QString& caption, int flags)
+{
+    return platform().messageBox(text, caption, flags);
+}
+
+MessageAnswer messageBox(const char* text, const char* caption, int flags)
+{
+    return messageBox(QString::fromUtf8(text), QString::fromUtf8(caption), flags);
+}

@@ -1,0 +1,112 @@
+#include "ui/RotateDialog.h"
+
+#include "core/AngleCheck.h"
+#include "core/Messages.h"
+#include "ui/RadioGroup.h"
+#include "ui/Texts.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The decimal separator typed numbers are read with. QLocale() is the system
+// locale (the user's regional settings) unless the application sets another
+// default, and it is the locale Qt's own number widgets read and write with.
+QString DecimalSeparator()
+{
+    const QString separator = QLocale().decimalPoint();
+    return separator.isEmpty() ? QStringLiteral(".") : separator;
+}
+
+// The typed angle, or nothing after its message was shown. The locale's
+// separator, whatever its characters, becomes the byte 0xFF, which never
+// occurs in UTF-8 text, and only that byte is read as the separator.
+std::optional<float> ReadAngle(const QString& typed)
+{
+    const QStringList pieces = typed.split(DecimalSeparator());
+    QByteArray text;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            text += '\xFF';
+        text += pieces[i].toUtf8();
+    }
+    float angle = 0;
+    const AngleCheck result =
+        CheckAngleText(std::string_view(text.constData(), static_cast<size_t>(text.size())), "\xFF", angle);
+    if (result == AngleCheck::Ok)
+        return angle;
+    messageBox(AngleCheckMessage(result), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    return std::nullopt;
+}
+
+}  // namespace
+
+RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
+{
+    setWindowTitle(uiText(uitext::RotateTitle));
+    setDesignSize(1182, 550);
+    addOkCancel(924, 24, 230, 78, 14, Growth::SizeHint);
+    cancelButton()->setAutoDefault(false);
+    addBevel(24, 24, 866, 496);
+    place(new QLabel(uiText(uitext::AngleLabel), this), 74, 50);
+
+    auto addChoice = [this](const char* caption, const char* name, int top, int width, int height) {
+        auto* button = new QRadioButton(uiText(caption), this);
+        button->setObjectName(QString::fromLatin1(name));
+        place(button, 98, top, width, height);
+        return button;
+    };
+    clockwise_ = addChoice(uitext::Clockwise90, "clockwiseButton", 124, 274, 52);
+    counterClockwise_ = addChoice(uitext::CounterClockwise90, "counterClockwiseButton", 196, 348, 54);
+    halfTurn_ = addChoice(uitext::HalfTurn, "halfTurnButton", 270, 126, 54);
+    anyAngle_ = addChoice(uitext::AnyAngle, "anyAngleButton", 344, 298, 52);
+    anyAngle_->setChecked(true);
+    auto* choices = new QButtonGroup(this);
+    for (QRadioButton* button : {clockwise_, counterClockwise_, halfTurn_, anyAngle_})
+        choices->addButton(button);
+    keepTabStopOnChecked(choices);
+
+    angleEdit_ = new QLineEdit(QStringLiteral("0"), this);
+    angleEdit_->setObjectName(QStringLiteral("angleEdit"));
+    place(angleEdit_, 444, 338, 396, 56, Growth::SizeHint);
+    // Where the caption of "Произвольный:" needed more room, the edit box
+    // moves right to keep a gap, its right edge staying where it was.
+    const int angleLeft = std::max(angleEdit_->x(), anyAngle_->geometry().right() + 1 + scaled(24));
+    angleEdit_->setGeometry(angleLeft, angleEdit_->y(), angleEdit_->geometry().right() + 1 - angleLeft,
+                            angleEdit_->height());
+    resizeBox_ = new QCheckBox(uiText(uitext::ResizeCanvas), this);
+    resizeBox_->setObjectName(QStringLiteral("resizeBox"));
+    place(resizeBox_, 74, 418, 594, 52);
+
+    setTabChain({okButton(), cancelButton(), clockwise_, counterClockwise_, halfTurn_, anyAngle_, angleEdit_,
+                 resizeBox_});
+    connect(okButton(), &QPushButton::clicked, this, &RotateDialog::okClicked);
+}
+
+void RotateDialog::okClicked()
+{
+    RotateSettings chosen = settings_;
+    if (clockwise_->isChecked()) {
+        chosen.angle = 90;
+    } else if (counterClockwise_->isChecked()) {
+        chosen.angle = -90;
+    } else if (halfTurn_->isChecked()) {
+        chosen.angle = 180;
+    } else if (const std::optional<float> typed = ReadAngle(angleEdit_->text())) {
+        chosen.angle = *typed;
+    } else {
+        return;
+    }
+    chosen.resize = resizeBox_->isChecked();
+    settings_ = chosen;
+    setModalResult(ModalResult::Ok);
+}

@@ -1,0 +1,63 @@
+#include "ui/SizeDialog.h"
+
+#include "core/Messages.h"
+#include "core/SizeCheck.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int LabelLeft = 74;
+constexpr int LabelGap = 16;   // between a caption and its edit box
+
+}  // namespace
+
+std::optional<ImageSize> readImageSize(const QString& widthText, const QString& heightText)
+{
+    ImageSize size;
+    const SizeCheck result = CheckSizeText(widthText.toStdString(), heightText.toStdString(), size.width, size.height);
+    if (result == SizeCheck::Ok)
+        return size;
+    const int icon = SizeCheckIsWarning(result) ? MessageFlags::IconWarning : MessageFlags::IconError;
+    messageBox(SizeCheckMessage(result), msg::Error, MessageFlags::Ok | icon);
+    return std::nullopt;
+}
+
+SizeDialog::SizeDialog(QWidget* parent) : ModalDialog(parent) {}
+
+void SizeDialog::addSizeFields(int width, int height, int bevelHeight, const char* widthCaption,
+                               const char* heightCaption, int editLeft, int editWidth, int extraRoom,
+                               const QStringList& extraCaptions)
+{
+    const QString widthText = uiText(widthCaption), heightText = uiText(heightCaption);
+    setDesignSize(width, height, {{editLeft - LabelLeft - LabelGap, {widthText, heightText}},
+                                  {extraRoom - LabelLeft - LabelGap, extraCaptions}});
+    addOkCancel(924, 24, 230, 78, 14);
+    addBevel(24, 24, 866, bevelHeight);
+    place(new QLabel(widthText, this), LabelLeft, 86);
+    widthEdit_ = new QLineEdit(this);
+    widthEdit_->setObjectName(QStringLiteral("widthEdit"));
+    place(widthEdit_, editLeft, 74, editWidth, 56);
+    place(new QLabel(heightText, this), LabelLeft, 184);
+    heightEdit_ = new QLineEdit(this);
+    heightEdit_->setObjectName(QStringLiteral("heightEdit"));
+    place(heightEdit_, editLeft, 172, editWidth, 56);
+    setTabChain({okButton(), cancelButton(), widthEdit_, heightEdit_});
+    connect(okButton(), &QPushButton::clicked, this, &SizeDialog::okClicked);
+}
+
+void SizeDialog::okClicked()
+{
+    if (acceptTypedSize())
+        setModalResult(ModalResult::Ok);
+}
+
+bool SizeDialog::acceptTypedSize()
+{
+    const std::optional<ImageSize> typed = readImageSize(widthEdit_->text(), heightEdit_->text());
+    if (typed)
+        size_ = *typed;
+    return typed.has_value();
+}

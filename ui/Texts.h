@@ -1,0 +1,83 @@
+// The words of the window and its dialogs, as UTF-8: menu items, window and
+// dialog captions, control captions, the status line and the file filter.
+// The messages shown in message boxes live with the error codes in
+// core/Messages.h.
+#pragma once
+
+namespace uitext {
+
+// The main window.
+inline constexpr const char* CaptionSeparator = " - ";   // between the file name and the program's title
+inline constexpr const char* StatusSize = "Ширина: %1, Высота: %2";
+inline constexpr const char* FileFilter = "Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*";
+inline constexpr const char* FileDefaultExt = "*.bmp";
+
+inline constexpr const char* FileMenu = "Файл";
+inline constexpr const char* NewAction = "Создать...";
+inline constexpr const char* OpenAction = "Открыть...";
+inline constexpr const char* SaveAction = "Сохранить";
+inline constexpr const char* SaveAsAction = "Сохранить как...";
+inline constexpr const char* ExitAction = "Выход";
+inline constexpr const char* ImageMenu = "Рисунок";
+inline constexpr const char* InvertAction = "Инвертировать цвета";
+inline constexpr const char* FillAction = "Очистить...";
+inline constexpr const char* ScaleAction = "Масштабировать...";
+inline constexpr const char* MirrorLeftRightAction = "Отразить слева на право";
+inline constexpr const char* MirrorTopBottomAction = "Отразить сверху вниз";
+inline constexpr const char* RotateAction = "Повернуть...";
+inline constexpr const char* ToneMenu = "Преобразования";
+inline constexpr const char* BrightnessContrastAction = "Яркость/контраст...";
+inline constexpr const char* FiltersMenu = "Фильтры";
+inline constexpr const char* BlurAction = "Размытие";
+inline constexpr const char* CustomFilterAction = "Пользовательский фильтр...";
+
+// Buttons every dialog has.
+inline constexpr const char* Ok = "OK";
+inline constexpr const char* Cancel = "Отмена";
+
+// The new-image dialog.
+inline constexpr const char* NewImageTitle = "Создание нового изображения";
+inline constexpr const char* NewWidthLabel = "Размер по горизонтали:";
+inline constexpr const char* NewHeightLabel = "Размер по вертикали:";
+inline constexpr const char* BackgroundLabel = "Цвет фона:";
+inline constexpr const char* DefaultSide = "256";
+
+// The scale dialog.
+inline constexpr const char* ScaleTitle = "Масштабирование изображения";
+inline constexpr const char* ScaleWidthLabel = "Новое значение ширины:";
+inline constexpr const char* ScaleHeightLabel = "Новое значение высоты:";
+
+// The rotate dialog.
+inline constexpr const char* RotateTitle = "Поворот изображения";
+inline constexpr const char* AngleLabel = "Угол поворота:";
+inline constexpr const char* Clockwise90 = "90 по часовой";
+inline constexpr const char* CounterClockwise90 = "90 против часовой";
+inline constexpr const char* HalfTurn = "180";
+inline constexpr const char* AnyAngle = "Произвольный:";
+inline constexpr const char* ResizeCanvas = "Изменять размеры изображения";
+
+// The brightness and contrast dialog.
+inline constexpr const char* BrightnessTitle = "Яркость/контраст";
+inline constexpr const char* ChannelsGroup = "Каналы";
+inline constexpr const char* RedChannel = "R (красный)";
+inline constexpr const char* GreenChannel = "G (зелёный)";
+inline constexpr const char* BlueChannel = "B (синий)";
+inline constexpr const char* AllChannels = "RGB (все)";
+inline constexpr const char* CurveLabel = "Функция преобразования:";
+inline constexpr const char* BrightnessLabel = "Яркость:";
+inline constexpr const char* ContrastLabel = "Контраст:";
+
+// The filter kernel dialog.
+inline constexpr const char* FilterTitle = "Пользовательский фильтр";
+inline constexpr const char* CoefficientsLabel = "Коэффициенты фильтра:";
+inline constexpr const char* Normalize = "Нормализовать";
+inline constexpr const char* KernelSizeGroup = "Размер фильтра";
+inline constexpr const char* Kernel3 = "3 x 3";
+inline constexpr const char* Kernel5 = "5 x 5";
+inline constexpr const char* Kernel7 = "7 x 7";
+inline constexpr const char* PresetGroup = "Стандартные фильтры";
+inline constexpr const char* IdentityPreset = "Единичный";
+inline constexpr const char* BlurPreset = "Размытие";
+inline constexpr const char* SharpenPreset = "Резкость";
+
+}  // namespace uitext
