@@ -6,7 +6,7 @@
 #include "core/UndoHistory.h"
 
 #ifdef BMPEDIT_HAVE_UI
-#include "ui/Main.h"
+#include "ui/ImageView.h"
 #endif
 
 namespace {

@@ -34,25 +34,26 @@ UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
     if (!doc.Bits)
         return copy;
     const size_t size = static_cast<size_t>(doc.ImageSize);
+    PixelBuffer& bits = copy.Copy.Bits;
     if (spare_ && spareBytes_ == size) {
-        copy.Bits = std::move(spare_);
+        bits = std::move(spare_);
         spareBytes_ = 0;
     } else {
-        copy.Bits.reset(new (std::nothrow) uint8_t[size]);
-        if (!copy.Bits) {
+        bits.reset(new (std::nothrow) uint8_t[size]);
+        if (!bits) {
             // The steps are worth less than the command about to run: give
             // their memory back and try once more.
             Clear();
-            copy.Bits.reset(new (std::nothrow) uint8_t[size]);
-            if (!copy.Bits)
+            bits.reset(new (std::nothrow) uint8_t[size]);
+            if (!bits)
                 return copy;
         }
     }
-    std::memcpy(copy.Bits.get(), doc.Bits.get(), size);
-    copy.FileHeader = doc.FileHeader;
-    copy.InfoHeader = doc.InfoHeader;
-    copy.ImageSize = doc.ImageSize;
-    copy.RowPad = doc.RowPad;
+    std::memcpy(bits.get(), doc.Bits.get(), size);
+    copy.Copy.FileHeader = doc.FileHeader;
+    copy.Copy.InfoHeader = doc.InfoHeader;
+    copy.Copy.ImageSize = doc.ImageSize;
+    copy.Copy.RowPad = doc.RowPad;
     copy.State = current_;
     return copy;
 }
@@ -62,7 +63,7 @@ void UndoHistory::Commit(Snapshot&& before) noexcept
     while (!redo_.empty()) {
         Snapshot step = std::move(redo_.back());
         redo_.pop_back();
-        bytes_ -= static_cast<size_t>(step.ImageSize);
+        bytes_ -= static_cast<size_t>(step.Copy.ImageSize);
         Retire(std::move(step));
     }
     current_ = nextState_++;
@@ -71,7 +72,7 @@ void UndoHistory::Commit(Snapshot&& before) noexcept
         Clear();
         return;
     }
-    bytes_ += static_cast<size_t>(before.ImageSize);
+    bytes_ += static_cast<size_t>(before.Copy.ImageSize);
     undo_.push_back(std::move(before));
     KeepWithinBudget();
 }
@@ -83,7 +84,6 @@ bool UndoHistory::Undo(ImageDocument& doc) noexcept
     Snapshot step = std::move(undo_.back());
     undo_.pop_back();
     Swap(doc, step);
-    std::swap(current_, step.State);
     redo_.push_back(std::move(step));
     return true;
 }
@@ -95,18 +95,16 @@ bool UndoHistory::Redo(ImageDocument& doc) noexcept
     Snapshot step = std::move(redo_.back());
     redo_.pop_back();
     Swap(doc, step);
-    std::swap(current_, step.State);
     undo_.push_back(std::move(step));
     return true;
 }
 
 void UndoHistory::Swap(ImageDocument& doc, Snapshot& step) noexcept
 {
-    std::swap(doc.FileHeader, step.FileHeader);
-    std::swap(doc.InfoHeader, step.InfoHeader);
-    std::swap(doc.Bits, step.Bits);
-    std::swap(doc.ImageSize, step.ImageSize);
-    std::swap(doc.RowPad, step.RowPad);
+    Image shown = std::move(static_cast<Image&>(doc));
+    doc.ReplaceImage(std::move(step.Copy));
+    step.Copy = std::move(shown);
+    std::swap(current_, step.State);
 }
 
 void UndoHistory::KeepWithinBudget() noexcept
@@ -118,16 +116,16 @@ void UndoHistory::KeepWithinBudget() noexcept
     while (!undo_.empty() && (undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_)) {
         Snapshot oldest = std::move(undo_.front());
         undo_.erase(undo_.begin());
-        bytes_ -= static_cast<size_t>(oldest.ImageSize);
+        bytes_ -= static_cast<size_t>(oldest.Copy.ImageSize);
         Retire(std::move(oldest));
     }
 }
 
 void UndoHistory::Retire(Snapshot&& step) noexcept
 {
-    const size_t size = static_cast<size_t>(step.ImageSize);
+    const size_t size = static_cast<size_t>(step.Copy.ImageSize);
     if (bytes_ + size > maxBytes_)
         return;   // the step's buffer goes with it
-    spare_ = std::move(step.Bits);
+    spare_ = std::move(step.Copy.Bits);
     spareBytes_ = size;
 }

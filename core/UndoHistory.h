@@ -28,16 +28,13 @@ public:
     static constexpr size_t DefaultMaxSteps = 20;
     static constexpr size_t DefaultMaxBytes = size_t{256} << 20;
 
-    // The image part of a document as one value: what a step stores.
+    // What a step stores: an image, and which of the document's images it
+    // is (see AtSavedState).
     struct Snapshot {
-        BITMAPFILEHEADER FileHeader;
-        BITMAPINFOHEADER InfoHeader;
-        PixelBuffer Bits;
-        int32_t ImageSize = 0;
-        int32_t RowPad = 0;
-        uint64_t State = 0;   // which image this is, see AtSavedState
+        Image Copy;
+        uint64_t State = 0;
 
-        bool Empty() const { return !Bits; }
+        bool Empty() const { return !Copy.Bits; }
     };
 
     explicit UndoHistory(size_t maxSteps = DefaultMaxSteps, size_t maxBytes = DefaultMaxBytes);
@@ -81,7 +78,7 @@ public:
     size_t StoredBytes() const { return bytes_ + spareBytes_; }
 
 private:
-    static void Swap(ImageDocument& doc, Snapshot& step) noexcept;
+    void Swap(ImageDocument& doc, Snapshot& step) noexcept;
     void KeepWithinBudget() noexcept;
     // Lets a step go, keeping its buffer when there is room for it.
     void Retire(Snapshot&& step) noexcept;

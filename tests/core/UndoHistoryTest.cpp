@@ -1,4 +1,4 @@
-#include "core/Bmp.h"
+#include "core/UndoHistory.h"
 #include "core/UndoHistory.h"
 #include "support/ChildProcess.h"
 #include "support/TestImages.h"
@@ -14,22 +14,7 @@
 
 namespace {
 
-// The image part of a document as the file would hold it (both headers,
-// then every buffer byte with the padding), with the two size fields the
-// headers do not carry. Equal values mean the same image in every byte.
-struct ImageBytes {
-    std::vector<uint8_t> Bytes;
-    int32_t ImageSize, RowPad;
-    bool operator==(const ImageBytes&) const = default;
-};
-
-ImageBytes Image(const ImageDocument& doc)
-{
-    ImageBytes image{std::vector<uint8_t>(BmpHeadersSize), doc.ImageSize, doc.RowPad};
-    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, image.Bytes.data());
-    image.Bytes.insert(image.Bytes.end(), doc.Bits.get(), doc.Bits.get() + doc.ImageSize);
-    return image;
-}
+using testimg::SameImage;
 
 // Replaces the document's image the way a command does: capture, change,
 // commit.
@@ -37,11 +22,7 @@ void RunCommand(UndoHistory& history, ImageDocument& doc, ImageDocument next)
 {
     UndoHistory::Snapshot before = history.Capture(doc);
     ASSERT_FALSE(before.Empty());
-    doc.FileHeader = next.FileHeader;
-    doc.InfoHeader = next.InfoHeader;
-    doc.Bits = std::move(next.Bits);
-    doc.ImageSize = next.ImageSize;
-    doc.RowPad = next.RowPad;
+    doc.ReplaceImage(std::move(static_cast<Image&>(next)));
     history.Commit(std::move(before));
 }
 
@@ -73,16 +54,16 @@ TEST(UndoHistory, UndoAndRedoWalkEveryStateBackAndForthInEveryByte)
 
     for (int i = 3; i >= 0; --i) {
         ASSERT_TRUE(history.Undo(doc));
-        ASSERT_EQ(Image(doc), Image(states[i])) << "undo to state " << i;
+        ASSERT_TRUE(SameImage(doc, states[i])) << "undo to state " << i;
     }
     EXPECT_FALSE(history.Undo(doc));
-    EXPECT_EQ(Image(doc), Image(states[0])) << "an undo with no step changes nothing";
+    EXPECT_TRUE(SameImage(doc, states[0])) << "an undo with no step changes nothing";
     for (int i = 1; i < 5; ++i) {
         ASSERT_TRUE(history.Redo(doc));
-        ASSERT_EQ(Image(doc), Image(states[i])) << "redo to state " << i;
+        ASSERT_TRUE(SameImage(doc, states[i])) << "redo to state " << i;
     }
     EXPECT_FALSE(history.Redo(doc));
-    EXPECT_EQ(Image(doc), Image(states[4]));
+    EXPECT_TRUE(SameImage(doc, states[4]));
     // Only the image travels: name, flags and background stay.
     EXPECT_EQ(doc.FileName, "/tmp/kept.bmp");
     EXPECT_TRUE(doc.Modified);
@@ -101,9 +82,9 @@ TEST(UndoHistory, ACommandAfterAnUndoForgetsTheRedoSteps)
     EXPECT_FALSE(history.CanRedo());
     EXPECT_FALSE(history.Redo(doc));
     ASSERT_TRUE(history.Undo(doc));
-    EXPECT_EQ(Image(doc), Image(states[1]));
+    EXPECT_TRUE(SameImage(doc, states[1]));
     ASSERT_TRUE(history.Undo(doc));
-    EXPECT_EQ(Image(doc), Image(states[0]));
+    EXPECT_TRUE(SameImage(doc, states[0]));
 }
 
 namespace {
@@ -134,13 +115,13 @@ TEST_P(UndoBudgetTest, DropsTheOldestStepsFirst)
     EXPECT_LE(history.StoredBytes(), c.MaxBytes);
     while (history.Undo(doc)) {
     }
-    EXPECT_EQ(Image(doc), Image(states[c.OldestReachable]));
+    EXPECT_TRUE(SameImage(doc, states[c.OldestReachable]));
     // Undo and redo move steps, they never drop one.
     int redone = 0;
     while (history.Redo(doc))
         ++redone;
     EXPECT_EQ(redone, c.Commands - c.OldestReachable);
-    EXPECT_EQ(Image(doc), Image(states[c.Commands]));
+    EXPECT_TRUE(SameImage(doc, states[c.Commands]));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +178,7 @@ TEST(UndoHistory, TheSavedImageDroppedByTheBudgetIsNeverReachedAgain)
         RunCommand(history, doc, testimg::Copy(states[i]));
     while (history.Undo(doc))
         EXPECT_FALSE(history.AtSavedState());
-    EXPECT_EQ(Image(doc), Image(states[1]));
+    EXPECT_TRUE(SameImage(doc, states[1]));
 }
 
 TEST(UndoHistory, ResetForgetsEveryStep)
@@ -214,7 +195,7 @@ TEST(UndoHistory, ResetForgetsEveryStep)
     EXPECT_EQ(history.StoredBytes(), 0u);
     EXPECT_TRUE(history.AtSavedState());
     EXPECT_FALSE(history.Undo(doc));
-    EXPECT_EQ(Image(doc), Image(states[1]));
+    EXPECT_TRUE(SameImage(doc, states[1]));
 }
 
 // After a copy that could not be made the command still runs: it is a
@@ -232,7 +213,7 @@ TEST(UndoHistory, AChangeWithoutASnapshotDropsTheHistory)
     EXPECT_EQ(history.StoredBytes(), 0u);
     RunCommand(history, doc, testimg::Copy(states[2]));
     ASSERT_TRUE(history.Undo(doc));
-    EXPECT_EQ(Image(doc), Image(states[1]));
+    EXPECT_TRUE(SameImage(doc, states[1]));
     EXPECT_FALSE(history.Undo(doc));
 }
 
@@ -278,7 +259,7 @@ TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
         history.Reset();
         for (int i = 0; i < c.StepsBefore; ++i)
             history.Commit(history.Capture(doc));
-        const ImageBytes expected = Image(doc);
+        const ImageDocument expected = testimg::Copy(doc);
         rlimit unlimited{};
         ::getrlimit(RLIMIT_AS, &unlimited);
         rlimit limit = unlimited;
@@ -292,7 +273,7 @@ TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
         testimg::SetRgb(doc, 0, 0, 0x010203);   // the command runs
         history.Commit(std::move(before));
         out += " undo=" + std::to_string(history.Undo(doc));
-        out += Image(doc) == expected ? " restored" : " changed";
+        out += SameImage(doc, expected) ? " restored" : " changed";
         return out;
     });
     ASSERT_TRUE(r.Exited) << "signal " << r.Status;
