@@ -68,9 +68,9 @@ private:
 
 }  // namespace
 
-FileDialogSettings bmpFileDialogSettings(const QString& fileName)
+FileDialogSettings bmpFileDialogSettings(const QString& fileName, const QString& folder)
 {
-    return {QString::fromUtf8(uitext::FileFilter), QString::fromUtf8(uitext::FileDefaultExt), fileName};
+    return {QString::fromUtf8(uitext::FileFilter), QString::fromUtf8(uitext::FileDefaultExt), fileName, folder};
 }
 
 std::optional<QString> chooseOpenFile(const FileDialogSettings& settings, QWidget* owner)
@@ -105,6 +105,8 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
     fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     fileDialog->setNameFilters(names);
     fileDialog->setDefaultSuffix(Suffix(settings.defaultExt));
+    if (!settings.folder.isEmpty())
+        fileDialog->setDirectory(settings.folder);
     if (!settings.fileName.isEmpty())
         fileDialog->selectFile(settings.fileName);
 

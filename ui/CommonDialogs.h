@@ -11,7 +11,7 @@
 class QFileDialog;
 
 // The editor's file dialogs: BMP files first, then every file.
-FileDialogSettings bmpFileDialogSettings(const QString& fileName = QString());
+FileDialogSettings bmpFileDialogSettings(const QString& fileName = QString(), const QString& folder = QString());
 
 std::optional<QString> chooseOpenFile(const FileDialogSettings& settings, QWidget* owner);
 std::optional<QString> chooseSaveFile(const FileDialogSettings& settings, QWidget* owner);

@@ -1,5 +1,4 @@
 #include "core/UndoHistory.h"
-#include "core/UndoHistory.h"
 #include "support/ChildProcess.h"
 #include "support/TestImages.h"
 
