@@ -2,11 +2,22 @@
 
 #include "ui/Texts.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLayout>
+#include <QListView>
+#include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStringList>
+#include <QTreeView>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -66,6 +77,54 @@ private:
     QString suffix_;
 };
 
+// The widths Qt's own file dialog gives its columns fit short English dates
+// and sizes; a longer date or a translated caption is cut off. Each column
+// (and the side panel of places) gets the width its caption and a sample of
+// its longest text need, the file names the rest of a dialog made wide
+// enough; whenever a folder's entries arrive, the columns grow to what they
+// hold. The desktop's own dialog, where one is used, has none of these
+// widgets, and this does nothing.
+void FitColumns(QFileDialog& dialog)
+{
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!tree || !sidebar || !splitter || !model)
+        return;
+    QHeaderView* header = tree->header();
+    const QFontMetrics metrics(tree->font());
+    const int padding = 3 * metrics.averageCharWidth();
+    const QLocale locale = QLocale::system();
+    const QString samples[] = {
+        QString(24, QLatin1Char('n')),
+        locale.formattedDataSize(qint64(999) * 1024 * 1024 + 999 * 1024),
+        QCoreApplication::translate("QFileSystemModel", "%1 File").arg(QStringLiteral("bmp")),
+        locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat),
+    };
+    int columnsWidth = 0;
+    for (int column = 0; column < header->count() && column < 4; ++column) {
+        const int width = std::max(header->sectionSizeHint(column),
+                                   metrics.horizontalAdvance(samples[column]) + padding);
+        header->resizeSection(column, width);
+        columnsWidth += width;
+    }
+    const int sidebarWidth = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + padding;
+    splitter->setSizes({sidebarWidth, columnsWidth + 2 * tree->frameWidth()});
+    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    const int wanted = sidebarWidth + columnsWidth + splitter->handleWidth() + 2 * tree->frameWidth() +
+                       tree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    QSize size = dialog.sizeHint().expandedTo(QSize(wanted, dialog.sizeHint().height()));
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree, header] {
+        const QAbstractItemView* view = tree;
+        for (int column = 1; column < header->count(); ++column)
+            header->resizeSection(column, std::max(header->sectionSize(column), view->sizeHintForColumn(column)));
+    });
+}
+
 }  // namespace
 
 FileDialogSettings bmpFileDialogSettings(const QString& fileName, const QString& folder)
@@ -100,7 +159,6 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
         fileDialog = std::make_unique<QFileDialog>(owner);
     else
         fileDialog = std::make_unique<TypedNameFileDialog>(owner, Suffix(settings.defaultExt));
-    fileDialog->setOption(QFileDialog::DontUseNativeDialog);
     fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     fileDialog->setNameFilters(names);
@@ -125,6 +183,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
     if (!entries.empty())
         usePatterns(entries.front().name);
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, usePatterns);
+    FitColumns(*dialog);
     return fileDialog;
 }
 

@@ -5,12 +5,16 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColorSwatch::setColor(TColor colour)
@@ -25,11 +29,33 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     painter.setBrush(toQColor(color_));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(3, 3, -3, -3);
+        option.backgroundColor = toQColor(color_);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent*)
 {
     emit pressed();
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Taken here, so Enter does not press the dialog's default button.
+        event->accept();
+        emit pressed();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
@@ -46,6 +72,7 @@ NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
     place(swatch_, swatchLeft, 270, 200, 78);
     swatch_->setColor(0xFFFFFF);
     connect(swatch_, &ColorSwatch::pressed, this, &NewImageDialog::chooseBackground);
+    setTabOrder(heightEdit(), swatch_);
 }
 
 void NewImageDialog::okClicked()
