@@ -143,7 +143,9 @@ void MainWindow::showZoom()
         return;
     }
     const double percent = 100.0 * std::ldexp(1.0, step);
-    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(QLocale(QLocale::Russian).toString(percent, 'g', 6)));
+    QLocale russian(QLocale::Russian);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(russian.toString(percent, 'g', 6)));
     zoomLabel_->show();
 }
 
