@@ -80,10 +80,10 @@ private:
 // The widths Qt's own file dialog gives its columns fit short English dates
 // and sizes; a longer date or a translated caption is cut off. Each column
 // (and the side panel of places) gets the width its caption and a sample of
-// its longest text need, the file names the rest of a dialog made wide
-// enough; whenever a folder's entries arrive, the columns grow to what they
-// hold. The desktop's own dialog, where one is used, has none of these
-// widgets, and this does nothing.
+// its longest text need, and the dialog grows to hold them; whenever a
+// folder's entries arrive, the columns and the dialog grow again to what
+// the entries need. The desktop's own dialog, where one is used, has none of
+// these widgets, and this does nothing.
 void FitColumns(QFileDialog& dialog)
 {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -96,33 +96,38 @@ void FitColumns(QFileDialog& dialog)
     const QFontMetrics metrics(tree->font());
     const int padding = 3 * metrics.averageCharWidth();
     const QLocale locale = QLocale::system();
-    const QString samples[] = {
+    const QStringList samples = {
         QString(24, QLatin1Char('n')),
         locale.formattedDataSize(qint64(999) * 1024 * 1024 + 999 * 1024),
         QCoreApplication::translate("QFileSystemModel", "%1 File").arg(QStringLiteral("bmp")),
         locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat),
     };
-    int columnsWidth = 0;
-    for (int column = 0; column < header->count() && column < 4; ++column) {
-        const int width = std::max(header->sectionSizeHint(column),
-                                   metrics.horizontalAdvance(samples[column]) + padding);
-        header->resizeSection(column, width);
-        columnsWidth += width;
-    }
     const int sidebarWidth = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + padding;
-    splitter->setSizes({sidebarWidth, columnsWidth + 2 * tree->frameWidth()});
-    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
-    const int wanted = sidebarWidth + columnsWidth + splitter->handleWidth() + 2 * tree->frameWidth() +
-                       tree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
-    QSize size = dialog.sizeHint().expandedTo(QSize(wanted, dialog.sizeHint().height()));
-    if (const QScreen* screen = dialog.screen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    dialog.resize(size);
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree, header] {
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    auto fit = [&dialog, tree, header, splitter, sidebarWidth, metrics, padding, samples] {
         const QAbstractItemView* view = tree;
-        for (int column = 1; column < header->count(); ++column)
-            header->resizeSection(column, std::max(header->sectionSize(column), view->sizeHintForColumn(column)));
-    });
+        int columnsWidth = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            int width = std::max({header->sectionSize(column), header->sectionSizeHint(column),
+                                  column > 0 ? view->sizeHintForColumn(column) : 0});
+            if (column < samples.size())
+                width = std::max(width, metrics.horizontalAdvance(samples[column]) + padding);
+            header->resizeSection(column, width);
+            columnsWidth += width;
+        }
+        const int treeWidth = columnsWidth + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        const int wanted = sidebarWidth + splitter->handleWidth() + treeWidth + margins.left() + margins.right();
+        QSize size = dialog.size().expandedTo(dialog.sizeHint()).expandedTo(QSize(wanted, 0));
+        if (const QScreen* screen = dialog.screen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        if (size != dialog.size())
+            dialog.resize(size);
+        splitter->setSizes({sidebarWidth, std::max(treeWidth, splitter->width() - sidebarWidth)});
+    };
+    fit();
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
 }
 
 }  // namespace
