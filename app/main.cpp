@@ -7,6 +7,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The desktop finds the icon and the name through the installed entry of
+    // this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.bmpedit.BmpEdit"));
     installRussianTranslations(app);
     int result = 0;
     runGuarded([&app, &result] {

@@ -79,23 +79,22 @@ void UndoHistory::Commit(Snapshot&& before) noexcept
 
 bool UndoHistory::Undo(ImageDocument& doc) noexcept
 {
-    if (undo_.empty())
-        return false;
-    Snapshot step = std::move(undo_.back());
-    undo_.pop_back();
-    Swap(doc, step);
-    redo_.push_back(std::move(step));
-    return true;
+    return Move(undo_, redo_, doc);
 }
 
 bool UndoHistory::Redo(ImageDocument& doc) noexcept
 {
-    if (redo_.empty())
+    return Move(redo_, undo_, doc);
+}
+
+bool UndoHistory::Move(std::vector<Snapshot>& from, std::vector<Snapshot>& to, ImageDocument& doc) noexcept
+{
+    if (from.empty())
         return false;
-    Snapshot step = std::move(redo_.back());
-    redo_.pop_back();
+    Snapshot step = std::move(from.back());
+    from.pop_back();
     Swap(doc, step);
-    undo_.push_back(std::move(step));
+    to.push_back(std::move(step));
     return true;
 }
 

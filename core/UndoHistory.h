@@ -79,6 +79,9 @@ public:
 
 private:
     void Swap(ImageDocument& doc, Snapshot& step) noexcept;
+    // Takes the newest step of from into the document; the document's image
+    // becomes the newest step of to.
+    bool Move(std::vector<Snapshot>& from, std::vector<Snapshot>& to, ImageDocument& doc) noexcept;
     void KeepWithinBudget() noexcept;
     // Lets a step go, keeping its buffer when there is room for it.
     void Retire(Snapshot&& step) noexcept;
