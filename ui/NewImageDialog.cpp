@@ -8,8 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
 {
@@ -30,11 +28,11 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     painter.setBrush(toQColor(color_));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(3, 3, -3, -3);
-        option.backgroundColor = toQColor(color_);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A frame in the highlight colour inside the outline; a style's own
+        // focus frame may tint the inside, and the colour must show true.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(2, 2, -2, -2));
     }
 }
 
