@@ -1,21 +1,41 @@
 #include "ui/CommandGuard.h"
+#include "ui/CommandLine.h"
 #include "ui/DesktopPlatform.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // The command line is read before QApplication, which needs a display:
+    // --help and --version answer on any terminal.
+    setApplicationIdentity();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineRequest request = readCommandLine(arguments);
+    if (!request.start) {
+        std::fputs(request.output.toLocal8Bit().constData(), stdout);
+        std::fputs(request.error.toLocal8Bit().constData(), stderr);
+        return request.exitCode;
+    }
+
     QApplication app(argc, argv);
-    // The desktop finds the icon and the name through the installed entry of
-    // this id.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.bmpedit.BmpEdit"));
     installRussianTranslations(app);
     int result = 0;
-    runGuarded([&app, &result] {
+    runGuarded([&app, &result, &request] {
         MainWindow window;
         window.show();
         window.activateWindow();
+        // Once the loop runs, so that a failed load's message shows over the
+        // start picture, which stays.
+        if (request.openFile)
+            QTimer::singleShot(0, &window, [&window, &request] {
+                runGuarded([&window, &request] { window.openFile(request.fileName); });
+            });
         result = app.exec();
     });
     return result;

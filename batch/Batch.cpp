@@ -4,6 +4,8 @@
 #include "core/Messages.h"
 #include "core/SizeCheck.h"
 
+#include "Version.h"
+
 #include <cstdio>
 #include <ostream>
 
@@ -12,7 +14,8 @@ namespace batch {
 namespace {
 
 struct Source {
-    std::string Path;          // a BMP file, or empty for a new image
+    bool IsNew = false;        // new:W,H[,RRGGBB] rather than a file
+    std::string Path;          // the BMP file
     int32_t Width = 0, Height = 0;
     TColor Color = 0xFFFFFF;
 };
@@ -25,6 +28,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
         source.Path = text;
         return source;
     }
+    source.IsNew = true;
     const char* const syntax = "new: takes W,H[,RRGGBB], for example new:256,256,FFFFFF";
     const std::vector<std::string> parts = SplitList(text.substr(prefix.size()), ',');
     if (parts.size() < 2 || parts.size() > 3) {
@@ -76,6 +80,7 @@ void PrintUsage(std::ostream& out)
         out << option.Help << "\n";
     }
     out << "  --help                    show this text\n"
+           "  --version                 show the version number\n"
            "\n"
            "Exit status: 0 on success; 1 when the source cannot be read, an operation\n"
            "refuses or the target cannot be written (the editor's message is printed);\n"
@@ -145,7 +150,7 @@ int Execute(const Source& source, const std::vector<Step>& steps, const std::str
 {
     ImageDocument doc;
     doc.BackColor = 0xFFFFFF;
-    if (source.Path.empty()) {
+    if (source.IsNew) {
         doc.BackColor = source.Color;
         doc.NewImage(source.Width, source.Height, source.Color);
     } else if (BmpError e = LoadDocument(doc, source.Path); e != BmpError::None) {
@@ -176,6 +181,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(out);
+            return ExitOk;
+        }
+        if (arg == "--version") {
+            out << "bmpedit-batch " BMPEDIT_VERSION "\n";
             return ExitOk;
         }
         if (arg == "--") {

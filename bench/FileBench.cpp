@@ -1,10 +1,14 @@
 // Load, save and the presentation conversion of the largest image, against a
-// plain copy of its bytes. The files live in memory (/dev/shm) so the disk
-// does not count.
+// plain copy of its bytes; the load also against a plain read of its file.
+// The files live in memory (/dev/shm) so the disk does not count.
 #include "bench/Bench.h"
 #include "core/Bmp.h"
 
 #include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +54,30 @@ void BM_Load(benchmark::State& state)
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
+// The floor of a load: the same file read whole, in one read(), into a
+// freshly allocated buffer of its size (its page faults included, as a load
+// pays them too).
+void BM_PlainRead(benchmark::State& state)
+{
+    const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    const std::string path = MemoryFile("read.bmp");
+    SaveDocument(doc, path);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            state.SkipWithError("open failed");
+        const size_t size = static_cast<size_t>(st.st_size);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+        if (::read(fd, buffer.get(), size) != static_cast<ssize_t>(size))
+            state.SkipWithError("read failed");
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
 void BM_Save(benchmark::State& state)
 {
     const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
@@ -76,6 +104,7 @@ BENCH_RATIO("BM_PresentImage", "BM_Copy/12582912", 3.0);
 
 BENCH_RATIO("BM_Parse", "BM_Copy/12582912", 3.0);
 BENCH_RATIO("BM_Load", "BM_Copy/12582912", 3.0);
+BENCH_RATIO("BM_Load", "BM_PlainRead", 1.2);
 BENCH_RATIO("BM_Save", "BM_Copy/12582912", 3.0);
 
 }  // namespace

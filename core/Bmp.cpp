@@ -1,8 +1,9 @@
 #include "core/Bmp.h"
 
+#include "core/FileDescriptor.h"
+#include "core/SafeWrite.h"
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -58,37 +59,6 @@ bool ReadFully(int fd, uint8_t* out, size_t size)
     }
     return true;
 }
-
-bool WriteFully(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-private:
-    int fd_;
-};
 
 void InstallImage(ImageDocument& doc, BmpImage&& image, const std::string& path)
 {
@@ -256,57 +226,10 @@ void SerializeBmpHeaders(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih,
 BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
                       const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size)
 {
-    if (path.empty())
-        return BmpError::CannotWrite;
-    // A link is followed, so that the file it names is replaced, not the link.
-    std::string target = path;
-    struct stat linkStat {};
-    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (!resolved)
-            return BmpError::CannotWrite;
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat targetStat {};
-    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
-    if (exists && !S_ISREG(targetStat.st_mode))
-        return BmpError::CannotWrite;
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        return BmpError::CannotWrite;
-
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // The temporary name is the target's with 8 bytes more; a target name
-    // within 8 bytes of the longest a folder takes gets a short one instead.
-    const std::string stem = base.size() + 8 <= NAME_MAX ? base : std::string("bmpedit");
-    std::string temp = dir + "." + stem + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return BmpError::CannotWrite;
-
-    mode_t mode;
-    if (exists) {
-        mode = targetStat.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
     uint8_t head[BmpHeadersSize];
     SerializeBmpHeaders(fileHeader, infoHeader, head);
-    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteFully(fd.get(), head, sizeof head) &&
-                         WriteFully(fd.get(), pixels, size) && ::fsync(fd.get()) == 0;
-    if (!fd.close() || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return BmpError::CannotWrite;
-    }
-    // Make the rename itself durable; a failure here loses nothing.
-    FileDescriptor dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
-    return BmpError::None;
+    const std::span<const uint8_t> parts[] = {head, {pixels, size}};
+    return WriteFileSafely(path, parts) ? BmpError::None : BmpError::CannotWrite;
 }
 
 BmpError SaveDocument(const ImageDocument& doc, const std::string& path)

@@ -28,7 +28,7 @@ enum class BmpError {
     Unsupported,    // not 24 bits, or compressed
     TooLarge,       // a side above MaxImageSide
     OutOfMemory,    // the pixel buffer could not be allocated
-    CannotWrite,    // any failure while saving; the target is left untouched
+    CannotWrite,    // any failure while saving (core/SafeWrite.h says what is left)
 };
 
 // What the reader hands back: a whole image, ready for ReplaceImage.
@@ -59,10 +59,9 @@ BmpError ReadBmpFile(const std::string& path, BmpImage& image);
 void SerializeBmpHeaders(const BITMAPFILEHEADER& fileHeader, const BITMAPINFOHEADER& infoHeader,
                          uint8_t out[BmpHeadersSize]);
 
-// Writes the headers and size bytes of pixels to path. The bytes go to a
-// temporary file beside the target, which replaces the target only when
-// every byte has been written and synced; on any failure the target is as it
-// was and CannotWrite is returned.
+// Writes the headers and size bytes of pixels to path through
+// WriteFileSafely (core/SafeWrite.h): the file keeps its links, owner,
+// group, mode and attributes; CannotWrite on any failure.
 BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
                       const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size);
 

@@ -15,13 +15,21 @@ need_packages() {
     fi
 }
 
-# libqt6svg6 carries Qt's SVG icon engine, which draws the window icon.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libgtest-dev libbenchmark-dev)
+# librsvg2-bin renders the icon to PNG at build time; libqt6svg6 carries
+# Qt's SVG icon engine, which draws the window icon.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libgtest-dev
+                libbenchmark-dev librsvg2-bin)
+# The save tests set a POSIX ACL on a file with setfacl.
+TEST_PACKAGES=(acl)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
 # X headers of its small close-box helper.
 E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
+# The install and package checks: the desktop entry's and AppStream's
+# validators, XML queries, manual page formatting, and what cpack's Debian
+# generator runs (file, dpkg-shlibdeps).
+INSTALL_TEST_PACKAGES=(desktop-file-utils appstream libxml2-utils groff-base file dpkg-dev)
 
 build_tree() {
     # build_tree DIR [CMAKE ARGS...]

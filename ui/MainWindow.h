@@ -52,6 +52,10 @@ public:
     // window and the flags are as before, and the result is false.
     bool loadFile(const QString& fileName);
     bool saveFile(const QString& fileName);
+    // What Open does once its dialog has named the file: the load with its
+    // messages, and the next open dialog proposes the file. Also the way a
+    // file named on the command line is opened at start.
+    void openFile(const QString& fileName);
 
 public slots:
     void newImage();

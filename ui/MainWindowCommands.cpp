@@ -68,9 +68,14 @@ void MainWindow::open()
         chooseOpenFile(bmpFileDialogSettings(sameFolder ? lastOpened_ : QString(), folder), this);
     if (!chosen)
         return;
-    lastOpened_ = *chosen;
     lastFolder_ = QFileInfo(*chosen).absolutePath();
-    loadFile(*chosen);
+    openFile(*chosen);
+}
+
+void MainWindow::openFile(const QString& fileName)
+{
+    lastOpened_ = fileName;
+    loadFile(fileName);
 }
 
 void MainWindow::save()

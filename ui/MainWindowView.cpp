@@ -212,7 +212,7 @@ void MainWindow::openDropped(const QString& fileName)
 {
     if (!maybeSave())
         return;
-    loadFile(fileName);
+    openFile(fileName);
 }
 
 QString MainWindow::dialogFolder() const

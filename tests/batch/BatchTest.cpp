@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -66,10 +67,14 @@ TEST(Batch, UsageErrorsWriteNothing)
 
 TEST(Batch, FailedLoadAndSavePrintTheEditorsMessage)
 {
-    testfiles::BatchOutcome r = RunBatch({TempPath("missing.bmp"), TempPath("out.bmp")});
-    EXPECT_EQ(r.Code, batch::ExitFailed);
-    EXPECT_NE(r.Err.find("Невозможно открыть файл"), std::string::npos) << r.Err;
-    r = RunBatch({"new:2,2", TempPath("no-such-dir") + "/out.bmp"});
+    // An empty SOURCE names no file; it was once taken for a blank 0 x 0 image.
+    for (const std::string& source : {TempPath("missing.bmp"), std::string()}) {
+        const testfiles::BatchOutcome r = RunBatch({source, TempPath("out.bmp")});
+        EXPECT_EQ(r.Code, batch::ExitFailed) << "'" << source << "'";
+        EXPECT_NE(r.Err.find("Невозможно открыть файл"), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(TempPath("out.bmp")));
+    }
+    const testfiles::BatchOutcome r = RunBatch({"new:2,2", TempPath("no-such-dir") + "/out.bmp"});
     EXPECT_EQ(r.Code, batch::ExitFailed);
     EXPECT_NE(r.Err.find("Невозможно записать файл"), std::string::npos) << r.Err;
 }
@@ -79,6 +84,26 @@ TEST(Batch, HelpListsSourceAndTarget)
     const testfiles::BatchOutcome r = RunBatch({"--help"});
     EXPECT_EQ(r.Code, batch::ExitOk);
     EXPECT_NE(r.Out.find("new:W,H[,RRGGBB]"), std::string::npos);
+    EXPECT_NE(r.Out.find("--version"), std::string::npos);
+}
+
+// --version answers in the usual one-line form, and like --help it answers
+// before the rest of the arguments is checked, writing nothing.
+TEST(Batch, VersionIsOneLineAndWritesNothing)
+{
+    const std::string target = TempPath("version.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--version"},
+        {"--version", "new:0,0", target},
+        {"--invert", "--version", "new:2,2", target},
+    };
+    for (const auto& args : cases) {
+        const testfiles::BatchOutcome r = RunBatch(args);
+        EXPECT_EQ(r.Code, batch::ExitOk) << ::testing::PrintToString(args);
+        EXPECT_TRUE(std::regex_match(r.Out, std::regex("bmpedit-batch [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.Out;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 TEST(Batch, TheBinaryRuns)

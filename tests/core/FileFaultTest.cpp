@@ -26,6 +26,34 @@ using testfiles::WriteAll;
 
 std::string Code(BmpError e) { return std::to_string(static_cast<int>(e)); }
 
+// Gives the calling (child) process a mount namespace of its own: directly
+// as root, else inside a user namespace where it is root, mapped to itself.
+bool OwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    const auto put = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        return static_cast<bool>(out << text << std::flush);
+    };
+    return put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+// The pixel bytes of a file that holds a picture the size of doc (none when
+// its size differs).
+std::vector<uint8_t> TailOf(const std::string& path, const ImageDocument& doc)
+{
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    if (bytes.size() != BmpHeadersSize + static_cast<size_t>(doc.ImageSize))
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + BmpHeadersSize, bytes.end());
+}
+
 // A 37 x 29 image: 3,248 pixel bytes, a size no other read of the child asks
 // for.
 constexpr int32_t FaultWidth = 37, FaultHeight = 29;
@@ -34,6 +62,8 @@ struct SaveFault {
     const char* Name;
     child::Options Faults;
     BmpError Expected;
+    bool SecondName = false;   // the target has a second hard link: written in place
+    bool WrittenAnyway = false;   // the failure came after the new bytes were in the file
 };
 
 void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.Name; }
@@ -42,9 +72,11 @@ class SaveUnderFault : public ::testing::TestWithParam<SaveFault> {};
 
 }  // namespace
 
-// The target exists; whatever fails, it keeps its bytes and no temporary file
-// is left beside it. A limit exactly at the file's size shows that the limit,
-// and nothing else, is what fails the others.
+// The target exists; whatever fails, it keeps its bytes (through each of its
+// names) and no temporary file is left beside it; a failure that comes only
+// after a write in place has begun is still reported. A limit exactly at the
+// file's size shows that the limit, and nothing else, is what fails the
+// others.
 TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
 {
     const SaveFault c = GetParam();
@@ -52,22 +84,27 @@ TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
     const std::string target = dir.File("picture.bmp");
     const std::vector<uint8_t> before = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
     WriteAll(target, before);
+    std::set<std::string> names = {"picture.bmp"};
+    if (c.SecondName) {
+        ASSERT_EQ(::link(target.c_str(), dir.File("second.bmp").c_str()), 0);
+        names.insert("second.bmp");
+    }
     const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 5);
 
     const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, c.Faults);
     ASSERT_TRUE(r.Exited) << "signal " << r.Status;
     ASSERT_EQ(r.Status, 0);
     EXPECT_EQ(r.Output, Code(c.Expected));
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"picture.bmp"}) << "no temporary file is left";
-    if (c.Expected == BmpError::None) {
-        std::vector<uint8_t> expected(BmpHeadersSize);
+    EXPECT_EQ(dir.Names(), names) << "no temporary file is left";
+    std::vector<uint8_t> expected = before;
+    if (c.Expected == BmpError::None || c.WrittenAnyway) {
+        expected.assign(BmpHeadersSize, 0);
         SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, expected.data());
         const std::vector<uint8_t> pixels = testimg::Bytes(doc);
         expected.insert(expected.end(), pixels.begin(), pixels.end());
-        EXPECT_EQ(ReadAll(target), expected);
-    } else {
-        EXPECT_EQ(ReadAll(target), before);
     }
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadAll(dir.File(name)), expected) << name;
 }
 
 namespace {
@@ -78,6 +115,14 @@ child::Options FileSizeLimit(uint64_t bytes)
 {
     child::Options o;
     o.FileSizeLimit = bytes;
+    return o;
+}
+
+child::Options SyncFails()
+{
+    child::Options o;
+    o.FailingCall = SYS_fsync;
+    o.FailingCallErrno = EIO;
     return o;
 }
 
@@ -99,7 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFault{"disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite},
                       SaveFault{"replace_fails_with_an_io_error", RenameFails(EIO), BmpError::CannotWrite},
                       SaveFault{"replace_fails_on_a_read_only_filesystem", RenameFails(EROFS),
-                                BmpError::CannotWrite}),
+                                BmpError::CannotWrite},
+                      SaveFault{"in_place_with_room_for_the_file", FileSizeLimit(FaultFileSize), BmpError::None, true},
+                      SaveFault{"in_place_disk_full_at_the_last_byte", FileSizeLimit(FaultFileSize - 1),
+                                BmpError::CannotWrite, true},
+                      SaveFault{"in_place_disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite, true},
+                      SaveFault{"in_place_needs_no_rename", RenameFails(EIO), BmpError::None, true},
+                      SaveFault{"sync_of_the_new_file_fails", SyncFails(), BmpError::CannotWrite},
+                      // Too late to keep the old bytes, but still reported.
+                      SaveFault{"in_place_sync_fails", SyncFails(), BmpError::CannotWrite, true, true}),
     [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.Name); });
 
 // A file bind-mounted over the target (as a container mounts a single file)
@@ -131,6 +184,71 @@ TEST(SaveFault, TargetThatIsAMountPointIsLeftAsItWas)
     EXPECT_EQ(r.Output, Code(BmpError::CannotWrite) + " mounted") << "the mounted file is unchanged";
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{'t', 'a', 'r', 'g', 'e', 't'}));
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"mounted.bmp", "picture.bmp"})) << "no temporary file is left";
+}
+
+// A filesystem that is really full: a small tmpfs of the child's own holds
+// the old picture and a filler that leaves less room than the new picture
+// needs. Replacing runs out of space in the new file's pixels; in place (a
+// second name) the reservation fails before the first byte, or, where the
+// filesystem reserves nothing (fallocate refused), the check of its free
+// space does. Every way the
+// save is refused, the old file keeps its bytes through every name and
+// nothing else is left; once the filler is gone the same save succeeds.
+TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
+{
+    const ImageDocument before = testimg::RandomDocument(FaultWidth, FaultHeight, 9);
+    const ImageDocument after = testimg::RandomDocument(200, 150, 10);
+    struct {
+        const char* Name;
+        bool SecondName;
+        bool NoReservation;
+    } const ways[] = {{"replacing", false, false}, {"in place", true, false}, {"in place, no fallocate", true, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        const bool secondName = way.SecondName;
+        TempDir dir;
+        child::Options options;
+        if (way.NoReservation) {
+            options.FailingCall = SYS_fallocate;
+            options.FailingCallErrno = EOPNOTSUPP;
+        }
+        const child::Result r = child::Run([&]() -> std::string {
+            if (!OwnMountNamespace())
+                return "no namespace";
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", dir.File("").c_str(), "tmpfs", 0, "size=256k") != 0)
+                return "no mount";
+            const std::string target = dir.File("picture.bmp"), filler = dir.File("filler");
+            if (SaveDocument(before, target) != BmpError::None ||
+                (secondName && ::link(target.c_str(), dir.File("second.bmp").c_str()) != 0))
+                return "no old file";
+            {
+                std::ofstream fill(filler, std::ios::binary);
+                const std::vector<char> block(4096, 'x');
+                while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
+                    ;
+            }
+            std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 16 * 1024);
+            std::string seen = Code(SaveDocument(after, target));
+            for (const std::string& name : dir.Names())
+                seen += " " + name + (name == "filler"                                             ? ""
+                                      : testimg::Bytes(before) == TailOf(dir.File(name), before) ? ":old"
+                                      : testimg::Bytes(after) == TailOf(dir.File(name), after)   ? ":new"
+                                                                                                 : ":neither");
+            std::filesystem::remove(filler);
+            seen += " | " + Code(SaveDocument(after, target));
+            for (const std::string& name : dir.Names())
+                seen += " " + name + (testimg::Bytes(after) == TailOf(dir.File(name), after) ? ":new" : ":not new");
+            return seen;
+        }, options);
+        ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
+        if (r.Output == "no namespace" || r.Output == "no mount")
+            GTEST_SKIP() << "this machine gives no mount namespace: " << r.Output;
+        const std::string full = Code(BmpError::CannotWrite) + " filler picture.bmp:old" +
+                                 (secondName ? " second.bmp:old" : "");
+        const std::string room = Code(BmpError::None) + " picture.bmp:new" + (secondName ? " second.bmp:new" : "");
+        EXPECT_EQ(r.Output, full + " | " + room);
+    }
 }
 
 // A file that changes after it was measured and opened, at the read of its

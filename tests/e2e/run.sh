@@ -4,11 +4,13 @@
 # with key presses (xdotool), takes screenshots (ImageMagick's import) and
 # compares pixels of the picture area with what must be there.
 #
-#   tests/e2e/run.sh BMPEDIT CLOSE_WINDOW [WORK_DIR]
+#   tests/e2e/run.sh BMPEDIT CLOSE_WINDOW [WORK_DIR [INSTALLED_BMPEDIT]]
 #
 # CLOSE_WINDOW is tests/e2e/CloseWindow.cpp built: it asks a window to close
 # as a window manager's close box does. Screenshots and logs stay in WORK_DIR
-# (default: a temporary folder) for a look after a failure.
+# (default: a temporary folder) for a look after a failure. INSTALLED_BMPEDIT,
+# bin/bmpedit of an install prefix, is started with a file on its command
+# line at the end.
 #
 # Steps are plain calls of the functions below; a step that fails ends the
 # run with a message. No fixed waits: everything polls with a timeout.
@@ -17,6 +19,7 @@ set -euo pipefail
 BMPEDIT=$(realpath "$1")
 CLOSE_WINDOW=$(realpath "$2")
 WORK=${3:-$(mktemp -d /tmp/bmpedit-e2e-XXXXXX)}
+INSTALLED_BMPEDIT=${4:+$(realpath "$4")}
 mkdir -p "$WORK"
 rm -f "$WORK"/*.png "$WORK"/*.log
 
@@ -71,8 +74,11 @@ start_x() {
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
+# start_editor [PROGRAM [ARGUMENT...]]: the editor under test by default.
 start_editor() {
-    QT_QPA_PLATFORM=xcb "$BMPEDIT" >"$WORK/editor.log" 2>&1 &
+    local program=${1:-$BMPEDIT}
+    [ $# -gt 0 ] && shift
+    QT_QPA_PLATFORM=xcb "$program" "$@" >"$WORK/editor.log" 2>&1 &
     EDITOR_PID=$!
 }
 
@@ -209,4 +215,30 @@ expect_picture actual-size 256 256 "$WHITE"
 
 close
 expect_exit
+
+# The installed editor opens the file named on its command line, its path in
+# the caption. bmpedit-batch beside it draws the file; the name has a space,
+# as a file manager may hand it over.
+if [ -n "$INSTALLED_BMPEDIT" ]; then
+    PICTURE="$WORK/red picture.bmp"
+    "$(dirname "$INSTALLED_BMPEDIT")/bmpedit-batch" new:40,30,FF0000 "$PICTURE" || fail "could not draw $PICTURE"
+    start_editor "$INSTALLED_BMPEDIT" "$PICTURE"
+    find_window "$(printf '%s' "$PICTURE" | sed 's/[][\\.*^$+?(){}|]/\\&/g')$CAPTION_SUFFIX"
+    resize 640 480
+    expect_picture opened-from-command-line 40 30 "255 0 0"
+    close
+    expect_exit
+
+    # A file that cannot be opened: the load's message over the start
+    # picture, which stays once the message is answered.
+    start_editor "$INSTALLED_BMPEDIT" "$WORK/missing.bmp"
+    find_window "Ошибка"
+    press Return
+    poll 10 window_gone "Ошибка" || fail "the message about the missing file did not close"
+    find_window "Безымянный$CAPTION_SUFFIX"
+    resize 640 480
+    expect_picture start-after-failed-open 256 256 "$WHITE"
+    close
+    expect_exit
+fi
 echo "e2e: passed (screenshots in $WORK)"

@@ -6,6 +6,12 @@
 //   - a refused rename (a seccomp filter makes rename, renameat and
 //     renameat2 fail with a given errno), as when the final replace of a
 //     save fails;
+//   - one more system call that fails with a given errno (e.g. fsync with
+//     EIO, as a disk that fails to write back);
+//   - no unnamed files (a seccomp filter makes every open with O_TMPFILE
+//     fail with a given errno), as on a filesystem that has none;
+//   - an unprivileged user: the child drops to a given user and group
+//     (root only), since root passes every permission check;
 //   - an action of the parent at a chosen system call of the child (the
 //     child runs under ptrace), e.g. cutting a file short between the moment
 //     the reader measured it and the moment it reads the pixels.
@@ -23,6 +29,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -47,6 +54,16 @@ struct Options {
     uint64_t FileSizeLimit = 0;
     // The errno every rename of the child fails with; 0 for none.
     int RenameErrno = 0;
+    // A system call (by number) that always fails with FailingCallErrno;
+    // -1 for none.
+    long FailingCall = -1;
+    int FailingCallErrno = 0;
+    // The errno every open with O_TMPFILE fails with; 0 for none.
+    int TmpFileErrno = 0;
+    // The user and group the child runs as (no supplementary groups); -1
+    // keeps the parent's.
+    int64_t User = -1;
+    int64_t Group = -1;
     // Runs in the parent at the entry of each system call of the child until
     // it returns true (it has acted); the child is stopped meanwhile.
     std::function<bool(const SyscallEntry&)> OnSyscall;
@@ -102,6 +119,72 @@ inline bool RefuseRenames(int error)
            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
+inline bool RefuseCall(uint32_t number, int error)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+inline bool RefuseUnnamedFiles(int error)
+{
+#if defined(__x86_64__)
+    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+#ifdef __NR_open
+    constexpr uint32_t plainOpen = __NR_open;
+#else
+    constexpr uint32_t plainOpen = __NR_openat;
+#endif
+    // The low 32 bits of an argument (little-endian targets only).
+    constexpr uint32_t openatFlags = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);
+    constexpr uint32_t openFlags = offsetof(seccomp_data, args) + 1 * sizeof(uint64_t);
+    constexpr uint32_t unnamed = O_TMPFILE & ~O_DIRECTORY;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, plainOpen, 3, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, openatFlags),
+        BPF_STMT(BPF_JMP | BPF_JA, 1),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, openFlags),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, unnamed),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unnamed, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+inline bool DropTo(int64_t user, int64_t group)
+{
+    const auto gid = static_cast<gid_t>(group);
+    const auto uid = static_cast<uid_t>(user);
+    return (group < 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0)) &&
+           (user < 0 || ::setresuid(uid, uid, uid) == 0);
+}
+
 inline bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
@@ -136,6 +219,13 @@ constexpr int BodyThrew = 121;
             ::_exit(SetupFailed);
     }
     if (options.RenameErrno && !RefuseRenames(options.RenameErrno))
+        ::_exit(SetupFailed);
+    if (options.FailingCall >= 0 &&
+        !RefuseCall(static_cast<uint32_t>(options.FailingCall), options.FailingCallErrno))
+        ::_exit(SetupFailed);
+    if (options.TmpFileErrno && !RefuseUnnamedFiles(options.TmpFileErrno))
+        ::_exit(SetupFailed);
+    if (!DropTo(options.User, options.Group))
         ::_exit(SetupFailed);
     std::string output;
     int code = 0;

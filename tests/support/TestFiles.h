@@ -41,10 +41,10 @@ inline std::vector<uint8_t> FileBytes(const Image& image)
 // A fresh folder, removed with everything in it at the end of its scope.
 class TempDir {
 public:
-    TempDir()
+    explicit TempDir(const std::string& parent = "/tmp")
     {
-        char pattern[] = "/tmp/bmpedit-test-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern))
+        std::string pattern = parent + "/bmpedit-test-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern.data()))
             path_ = made;
     }
     ~TempDir()
@@ -55,6 +55,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::set<std::string> Names() const
     {

@@ -1,0 +1,103 @@
+#include "ui/CommandLine.h"
+
+#include "Version.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("bmpedit"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BMPEDIT_VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
+}
+
+namespace {
+
+// Qt's own options as QGuiApplication and QApplication document them.
+// QApplication takes them out of the arguments itself; they are known here
+// so that the command line can be read before there is an application, and
+// so a display: --help, --version and a usage error answer on a terminal
+// without one.
+const char* const qtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                          "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                          "display", "geometry", "style", "stylesheet", "qmljsdebugger"};
+const char* const qtFlags[] = {"reverse", "widgetcount", "nograb", "dograb"};
+
+void addQtOptions(QCommandLineParser& parser)
+{
+    // Qt spells them with one dash (-platform xcb), and accepts two.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name : qtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : qtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+}  // namespace
+
+CommandLineRequest readCommandLine(const QStringList& arguments)
+{
+    // Options of our own rather than addHelpOption()/addVersionOption():
+    // Qt's would add --help-all and end the program from inside the parser,
+    // where neither the exit code nor the text can be tested.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Editor for 24-bit BMP images."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version number and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    addQtOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The BMP file to open at start."),
+                                 QStringLiteral("[FILE]"));
+    // The parser names the program in its usage line by the path it was
+    // started with, or by a placeholder when there is no application object
+    // yet; the usage names it by its own name.
+    const auto usage = [&parser] {
+        const QString text = parser.helpText();
+        return QStringLiteral("Usage: ") + QCoreApplication::applicationName() + QStringLiteral(" [options] [FILE]") +
+               text.mid(text.indexOf(QLatin1Char('\n')));
+    };
+
+    CommandLineRequest request;
+    const auto usageError = [&](const QString& message) {
+        request.start = false;
+        request.exitCode = usageExitCode;
+        request.error = QCoreApplication::applicationName() + QStringLiteral(": ") + message +
+                        QStringLiteral("\n\n") + usage();
+        return request;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        request.start = false;
+        request.output = usage();
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.start = false;
+        request.output = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                         QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return request;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return usageError(QStringLiteral("only one FILE can be opened."));
+    if (files.size() == 1) {
+        request.openFile = true;
+        // An empty name stays empty, so that it fails to open as the name of
+        // no file rather than turning into the current folder.
+        request.fileName = files[0].isEmpty() ? files[0] : QFileInfo(files[0]).absoluteFilePath();
+    }
+    return request;
+}
