@@ -27,7 +27,9 @@ the command-line tool bmpedit-batch runs the same operations on files.")
 # plug-ins are loaded at run time, so no linker sees them, and Qt only
 # recommends them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# libqt6svg6: the SVG icon engine that draws the window icon (a plugin, so
+# no library dependency names it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 # Russian texts of Qt's own dialogs and buttons.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

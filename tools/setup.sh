@@ -15,9 +15,10 @@ need_packages() {
     fi
 }
 
-# librsvg2-bin renders the icon to PNG at build time.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libbenchmark-dev
-                librsvg2-bin)
+# librsvg2-bin renders the icon to PNG at build time; libqt6svg6 carries
+# Qt's SVG icon engine, which draws the window icon.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libgtest-dev
+                libbenchmark-dev librsvg2-bin)
 # The save tests set a POSIX ACL on a file with setfacl.
 TEST_PACKAGES=(acl)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.

@@ -94,8 +94,8 @@ std::optional<QString> DesktopPlatform::saveFileName(const FileDialogSettings& s
 std::optional<TColor> DesktopPlatform::chooseColor(TColor initial, QWidget* owner)
 {
     RestoreFocus restore;
+    // The desktop's own colour dialog where it offers one, Qt's otherwise.
     QColorDialog dialog(toQColor(initial), owner);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return fromQColor(dialog.selectedColor());

@@ -31,14 +31,20 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent)
 
 void ImageView::setPicture(QImage picture)
 {
-    picture_ = std::move(picture);
-    setFixedSize(picture_.size());
+    zoomed_.setPicture(std::move(picture));
+    setFixedSize(zoomed_.shownSize());
+    update();
+}
+
+void ImageView::setZoomStep(int step)
+{
+    zoomed_.setStep(step);
+    setFixedSize(zoomed_.shownSize());
     update();
 }
 
 void ImageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect area = event->rect() & picture_.rect();
-    painter.drawImage(area.topLeft(), picture_, area);
+    zoomed_.paint(painter, event->rect());
 }

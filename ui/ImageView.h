@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Document.h"
+#include "ui/ZoomedPicture.h"
 
 #include <QImage>
 #include <QWidget>
@@ -11,17 +12,28 @@
 // padding.
 QImage PresentImage(const ImageDocument& doc);
 
-// Shows a picture at 1:1 and takes its size.
+// Shows a picture at its zoom (1:1 unless the user zooms) and takes the
+// size of the picture as shown. A new picture keeps the zoom.
 class ImageView : public QWidget {
     Q_OBJECT
 public:
     explicit ImageView(QWidget* parent = nullptr);
     void setPicture(QImage picture);
-    const QImage& picture() const { return picture_; }
+    // The picture at 1:1.
+    const QImage& picture() const { return zoomed_.picture(); }
+
+    // Zoom steps: the scale is 2 to the power of the step, clamped to
+    // ZoomedPicture::MinStep..MaxStep.
+    int zoomStep() const { return zoomed_.step(); }
+    void setZoomStep(int step);
+
+    // Maps a point of the view to picture coordinates and back.
+    QPointF toPicture(QPointF viewPoint) const { return zoomed_.toPicture(viewPoint); }
+    QPointF toView(QPointF picturePoint) const { return zoomed_.toShown(picturePoint); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage picture_;
+    ZoomedPicture zoomed_;
 };

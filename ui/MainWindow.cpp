@@ -3,6 +3,7 @@
 #include "core/Bmp.h"
 #include "core/Messages.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/FilterDialog.h"
 #include "ui/Form.h"
@@ -13,7 +14,9 @@
 #include "ui/Texts.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -24,6 +27,9 @@ namespace {
 
 constexpr TColor White = 0xFFFFFF;
 constexpr int32_t StartSide = 256;
+// The scroll area's colour shown right of and below the start-up picture,
+// in design units.
+constexpr int StartMargin = 96;
 
 }  // namespace
 
@@ -32,14 +38,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     const int dpi = logicalDpiX();
     auto scaled = [dpi](int length) { return length * dpi / DesignDpi; };
 
-    auto* scrollArea = new QScrollArea(this);
-    scrollArea->setBackgroundRole(QPalette::Dark);
-    scrollArea->setWidgetResizable(false);
-    scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setCentralWidget(scrollArea);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.bmpedit.BmpEdit.svg")));
+    setAcceptDrops(true);
+
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea_->setBackgroundRole(QPalette::Dark);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scrollArea_->viewport()->installEventFilter(this);
+    setCentralWidget(scrollArea_);
     view_ = new ImageView;
     view_->setObjectName(QStringLiteral("imageView"));
-    scrollArea->setWidget(view_);
+    scrollArea_->setWidget(view_);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -47,9 +58,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setMinimumWidth(scaled(100));
     status->addWidget(statusLabel_, 1);
+    zoomLabel_ = new QLabel(status);
+    zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
+    status->addPermanentWidget(zoomLabel_);
+    zoomLabel_->hide();
     setStatusBar(status);
 
     createMenus();
+    createShortcuts();
 
     newImageDialog_ = new NewImageDialog(this);
     scaleDialog_ = new ScaleDialog(this);
@@ -58,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     filterDialog_ = new FilterDialog(this);
 
     // Centred on the screen.
-    resize(scaled(1088), scaled(772));
+    resize(startSize(QSize(scaled(1088), scaled(772))));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -69,6 +85,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+QSize MainWindow::startSize(QSize designSize) const
+{
+    const int margin = StartMargin * logicalDpiX() / DesignDpi;
+    const int frame = 2 * scrollArea_->frameWidth();
+    const QSize needed(StartSide + margin + frame, StartSide + margin + frame + menuBar()->sizeHint().height() +
+                                                       statusBar()->sizeHint().height());
+    QSize size = designSize.expandedTo(needed);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
+}
 
 void MainWindow::createMenus()
 {
@@ -123,6 +151,7 @@ void MainWindow::setDocument(ImageDocument doc)
 {
     QImage picture = PresentImage(doc);
     doc_ = std::move(doc);
+    history_.Reset();
     view_->setPicture(std::move(picture));
     updateStatusBar();
     updateCaption();
@@ -154,6 +183,7 @@ void MainWindow::presentChange(bool sizeChanged)
 void MainWindow::showBlankImage(int32_t width, int32_t height, TColor colour)
 {
     doc_.NewImage(width, height, colour);
+    history_.Reset();
     showImage();
     updateStatusBar();
     updateCaption();
@@ -164,25 +194,40 @@ bool MainWindow::loadFile(const QString& fileName)
     // The file is read and its picture made before the document changes, so
     // that a failure anywhere leaves document and window as they were.
     ImageDocument loaded;
-    if (BmpError e = LoadDocument(loaded, fileName.toStdString()); e != BmpError::None) {
-        messageBox(MessageText(e), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    BmpError error = BmpError::None;
+    {
+        BusyCursor busy;
+        error = LoadDocument(loaded, fileName.toStdString());
+        if (error == BmpError::None) {
+            loaded.BackColor = doc_.BackColor;
+            setDocument(std::move(loaded));
+        }
+    }
+    if (error != BmpError::None) {
+        messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
-    loaded.BackColor = doc_.BackColor;
-    setDocument(std::move(loaded));
+    lastFolder_ = QFileInfo(fileName).absolutePath();
     return true;
 }
 
 bool MainWindow::saveFile(const QString& fileName)
 {
     const std::string path = fileName.toStdString();
-    if (BmpError e = SaveDocument(doc_, path); e != BmpError::None) {
-        messageBox(MessageText(e), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    BmpError error = BmpError::None;
+    {
+        BusyCursor busy;
+        error = SaveDocument(doc_, path);
+    }
+    if (error != BmpError::None) {
+        messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
     doc_.Modified = false;
     doc_.Untitled = false;
     doc_.FileName = path;
+    history_.MarkSaved();
+    lastFolder_ = QFileInfo(fileName).absolutePath();
     updateCaption();
     return true;
 }

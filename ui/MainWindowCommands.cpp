@@ -17,6 +17,7 @@
 #include "ui/ScaleDialog.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 
 bool MainWindow::maybeSave()
 {
@@ -59,9 +60,16 @@ void MainWindow::open()
 {
     if (!maybeSave())
         return;
-    const std::optional<QString> chosen = chooseOpenFile(bmpFileDialogSettings(lastOpened_), this);
-    if (chosen)
-        openFile(*chosen);
+    // The file last opened is proposed again where the dialog starts in its
+    // folder.
+    const QString folder = dialogFolder();
+    const bool sameFolder = !lastOpened_.isEmpty() && QFileInfo(lastOpened_).absolutePath() == folder;
+    const std::optional<QString> chosen =
+        chooseOpenFile(bmpFileDialogSettings(sameFolder ? lastOpened_ : QString(), folder), this);
+    if (!chosen)
+        return;
+    lastFolder_ = QFileInfo(*chosen).absolutePath();
+    openFile(*chosen);
 }
 
 void MainWindow::openFile(const QString& fileName)
@@ -81,15 +89,19 @@ void MainWindow::save()
 void MainWindow::saveAs()
 {
     const std::optional<QString> chosen =
-        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(doc_.FileName)), this);
-    if (chosen)
-        saveFile(*chosen);
+        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(doc_.FileName), dialogFolder()), this);
+    if (!chosen)
+        return;
+    lastFolder_ = QFileInfo(*chosen).absolutePath();
+    saveFile(*chosen);
 }
 
 void MainWindow::invert()
 {
-    InvertColors(doc_);
-    presentChange(false);
+    runOperation(false, [this] {
+        InvertColors(doc_);
+        return true;
+    });
 }
 
 void MainWindow::fill()
@@ -99,8 +111,10 @@ void MainWindow::fill()
     const std::optional<TColor> chosen = chooseColor(doc_.BackColor, this);
     if (!chosen)
         return;
-    doc_.FillImage(*chosen);
-    presentChange(false);
+    runOperation(false, [this, colour = *chosen] {
+        doc_.FillImage(colour);
+        return true;
+    });
 }
 
 void MainWindow::scale()
@@ -109,48 +123,60 @@ void MainWindow::scale()
     if (scaleDialog_->showModal() != ModalResult::Ok)
         return;
     const ImageSize size = scaleDialog_->imageSize();
-    ScaleImage(doc_, size.width, size.height);
-    presentChange(true);
+    runOperation(true, [this, size] {
+        ScaleImage(doc_, size.width, size.height);
+        return true;
+    });
 }
 
 void MainWindow::mirrorLeftRight()
 {
-    FlipHorizontal(doc_);
-    presentChange(false);
+    runOperation(false, [this] {
+        FlipHorizontal(doc_);
+        return true;
+    });
 }
 
 void MainWindow::mirrorTopBottom()
 {
-    FlipVertical(doc_);
-    presentChange(false);
+    runOperation(false, [this] {
+        FlipVertical(doc_);
+        return true;
+    });
 }
 
-// A refused rotation shows its message; the image is then presented again
-// and marked changed all the same.
+// A refused rotation leaves the image as it was and keeps no undo step; it
+// is presented again and marked changed all the same, then its message
+// shows.
 void MainWindow::rotate()
 {
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
-    if (RotateImage(doc_, chosen.resize, chosen.angle) == RotateOutcome::TooLarge)
+    const bool rotated = runOperation(
+        true, [this, chosen] { return RotateImage(doc_, chosen.resize, chosen.angle) != RotateOutcome::TooLarge; });
+    if (!rotated)
         messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
-    presentChange(true);
 }
 
 void MainWindow::brightnessContrast()
 {
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
-    ApplyBrightContrast(doc_, brightnessDialog_->toneCurve());
-    presentChange(false);
+    runOperation(false, [this] {
+        ApplyBrightContrast(doc_, brightnessDialog_->toneCurve());
+        return true;
+    });
 }
 
 // Marked as a change even when the image is too small for the blur to
 // change anything.
 void MainWindow::blur()
 {
-    BlurImage(doc_);
-    presentChange(false);
+    runOperation(false, [this] {
+        BlurImage(doc_);
+        return true;
+    });
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
@@ -158,6 +184,8 @@ void MainWindow::customFilter()
 {
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
-    ApplyFilter(doc_, filterDialog_->kernel());
-    presentChange(false);
+    runOperation(false, [this] {
+        ApplyFilter(doc_, filterDialog_->kernel());
+        return true;
+    });
 }

@@ -5,12 +5,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColorSwatch::setColor(TColor colour)
@@ -26,11 +28,33 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.fillRect(rect().adjusted(1, 1, -1, -1), toQColor(color_));
+    if (hasFocus()) {
+        // A frame in the highlight colour inside the outline; a style's own
+        // focus frame may tint the inside, and the colour must show true.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(2, 2, -2, -2));
+    }
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent*)
 {
     emit pressed();
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Taken here, so Enter does not press the dialog's default button.
+        event->accept();
+        emit pressed();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
@@ -46,6 +70,7 @@ NewImageDialog::NewImageDialog(QWidget* parent) : SizeDialog(parent)
     fitDesign(1182, 422);
     swatch_->setColor(0xFFFFFF);
     connect(swatch_, &ColorSwatch::pressed, this, &NewImageDialog::chooseBackground);
+    setTabOrder(heightEdit(), swatch_);
 }
 
 void NewImageDialog::okClicked()

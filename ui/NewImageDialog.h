@@ -9,7 +9,9 @@
 #include <QWidget>
 
 // A rectangle filled with its colour and outlined in black. A press of any
-// mouse button anywhere on it is reported by pressed().
+// mouse button anywhere on it, or of Space, Enter or Return while it has the
+// keyboard focus (it takes it by Tab and by a click), is reported by
+// pressed(); with the focus it shows a dotted frame inside its outline.
 class ColorSwatch : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TColor color_ = 0xFFFFFF;

@@ -36,11 +36,14 @@ enum class ModalResult { None, Ok, Cancel };
 
 // A file dialog's settings. filter is "name|pattern|name|pattern", each
 // pattern a ";"-separated list; defaultExt ("*.bmp") is added to a name typed
-// without one; fileName, when not empty, is proposed.
+// without one; fileName, when not empty, is proposed; the dialog starts in
+// folder (when not empty), where a fileName without a folder of its own
+// lies.
 struct FileDialogSettings {
     QString filter;
     QString defaultExt;
     QString fileName;
+    QString folder;
 };
 
 class PlatformBackend {

@@ -9,6 +9,8 @@ namespace uitext {
 // The main window.
 inline constexpr const char* CaptionSeparator = " - ";   // between the file name and the program's title
 inline constexpr const char* StatusSize = "Ширина: %1, Высота: %2";
+// Beside the status line while the picture is not shown at 1:1.
+inline constexpr const char* ZoomLevel = "Масштаб: %1 %";
 inline constexpr const char* FileFilter = "Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*";
 inline constexpr const char* FileDefaultExt = "*.bmp";
 

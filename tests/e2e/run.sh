@@ -195,10 +195,23 @@ expect_picture() {
 start_x
 start_editor
 find_window "Безымянный$CAPTION_SUFFIX"
-# Large enough for the whole start-up picture and some scroll area around it.
-resize 640 480
+# At the size it starts with, the window shows the whole start-up picture
+# and the scroll area's colour right of it and below it.
 find_picture_area
 expect_picture start-up 256 256 "$WHITE"
+
+# An inversion, taken back.
+press ctrl+i
+expect_picture inverted 256 256 "0 0 0"
+press ctrl+z
+expect_picture undone 256 256 "$WHITE"
+
+# Twice the size: every pixel a 2 x 2 square, the picture 512 x 512.
+resize 800 700
+press ctrl+plus
+expect_picture zoomed-in 512 512 "$WHITE"
+press ctrl+0
+expect_picture actual-size 256 256 "$WHITE"
 
 close
 expect_exit

@@ -55,12 +55,14 @@ ModalResult ScriptedPlatform::showModal(ModalDialog& dialog)
 std::optional<QString> ScriptedPlatform::openFileName(const FileDialogSettings& settings, QWidget*)
 {
     proposedOpenNames.push_back(settings.fileName);
+    openFolders.push_back(settings.folder);
     return Next(openNames, unexpected, QStringLiteral("open dialog")).value_or(std::nullopt);
 }
 
 std::optional<QString> ScriptedPlatform::saveFileName(const FileDialogSettings& settings, QWidget*)
 {
     proposedSaveNames.push_back(settings.fileName);
+    saveFolders.push_back(settings.folder);
     return Next(saveNames, unexpected, QStringLiteral("save dialog")).value_or(std::nullopt);
 }
 

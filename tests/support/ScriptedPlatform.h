@@ -41,6 +41,8 @@ public:
     std::deque<std::optional<QString>> saveNames;
     std::vector<QString> proposedOpenNames;   // fileName each open dialog opened with
     std::vector<QString> proposedSaveNames;   // fileName each save dialog opened with
+    std::vector<QString> openFolders;         // folder each open dialog started in
+    std::vector<QString> saveFolders;         // folder each save dialog started in
 
     // Colour dialogs: a colour, or nothing for Cancel.
     std::deque<std::optional<TColor>> colors;

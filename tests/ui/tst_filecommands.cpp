@@ -469,7 +469,7 @@ void FileCommandsTest::fileDialogsListWhatTheirFilterNames()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("a.bmp")}, FileDialogMode::Open);
+    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("a.bmp"), {}}, FileDialogMode::Open);
     dialog->show();
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
@@ -500,7 +500,7 @@ void FileCommandsTest::openDialogTakesATypedNameAsItStandsWhenItExists()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("x")}, FileDialogMode::Open);
+    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("x"), {}}, FileDialogMode::Open);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -528,12 +528,12 @@ void FileCommandsTest::saveDialogAddsTheExtensionAndAsksBeforeOverwriting()
         QFile file(dir.filePath(QStringLiteral("a.bmp")));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto proposing = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), Untitled}, FileDialogMode::Save);
+    const auto proposing = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), Untitled, {}}, FileDialogMode::Save);
     auto* nameEdit = proposing->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(nameEdit);
     QCOMPARE(nameEdit->text(), Untitled);
 
-    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("b.bmp")}, FileDialogMode::Save);
+    const auto dialog = makeFileDialog(nullptr, {Filter, QStringLiteral("*.bmp"), dir.filePath("b.bmp"), {}}, FileDialogMode::Save);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -68,6 +68,8 @@ private slots:
     void newDialogStartsAt256WhiteAndOkAcceptsIt();
     void rejectedOkKeepsTheDialogOpenWithTheTexts();
     void newDialogKeepsTextsAndColourBetweenShowings();
+    void swatchOpensTheColourDialogFromTheKeyboard_data();
+    void swatchOpensTheColourDialogFromTheKeyboard();
     void scaleDialogChecksTheSizeItIsGiven();
     void layoutsHoldEveryControlAndCaption();
 };
@@ -269,10 +271,46 @@ void SizeDialogsTest::layoutsHoldEveryControlAndCaption()
                 if (control != label && control->geometry().intersects(row) && control->x() > label->x())
                     QVERIFY2(label->geometry().right() < control->x(), qPrintable(label->text()));
         }
-        QCOMPARE(layout::TabChain(Button(*dlg, "okButton")),
-                 QList<QWidget*>({Button(*dlg, "okButton"), Button(*dlg, "cancelButton"), Edit(*dlg, "widthEdit"),
-                                  Edit(*dlg, "heightEdit")}));
+        QList<QWidget*> chain{Button(*dlg, "okButton"), Button(*dlg, "cancelButton"), Edit(*dlg, "widthEdit"),
+                              Edit(*dlg, "heightEdit")};
+        if (dlg == &DialogOf<NewImageDialog>())
+            chain << Swatch(*dlg);
+        QCOMPARE(layout::TabChain(Button(*dlg, "okButton")), chain);
     }
+}
+
+void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// Tab from the height box reaches the swatch; its key opens the colour
+// dialog (and does not press OK); the chosen colour is the one OK takes.
+void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard()
+{
+    QFETCH(int, key);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    NewImageDialog& dlg = DialogOf<NewImageDialog>();
+    platform.colors = {TColor(0x00FF00)};
+    const ModalResult result = ShowAndDrive(platform, dlg, [&] {
+        Edit(dlg, "heightEdit")->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(Edit(dlg, "heightEdit"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Swatch(dlg));
+        QTest::keyClick(Swatch(dlg), Qt::Key(key));
+        QCOMPARE(platform.initialColors, std::vector<TColor>{0xFFFFFF});
+        QCOMPARE(Swatch(dlg)->color(), TColor(0x00FF00));
+        QVERIFY(dlg.isVisible());
+        QTest::keyClick(Swatch(dlg), Qt::Key_Tab);   // on to OK
+        QCOMPARE(QApplication::focusWidget(), Button(dlg, "okButton"));
+        QTest::keyClick(Button(dlg, "okButton"), Qt::Key_Space);
+    });
+    QCOMPARE(result, ModalResult::Ok);
+    QCOMPARE(dlg.settings().background, TColor(0x00FF00));
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 QTEST_MAIN(SizeDialogsTest)

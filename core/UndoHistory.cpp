@@ -1,0 +1,130 @@
+#include "core/UndoHistory.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+UndoHistory::UndoHistory(size_t maxSteps, size_t maxBytes) : maxSteps_(maxSteps), maxBytes_(maxBytes)
+{
+    // Undo and redo move steps between the two lists; with room reserved
+    // for every step they never allocate, so they cannot fail halfway.
+    undo_.reserve(maxSteps_ + 1);
+    redo_.reserve(maxSteps_ + 1);
+}
+
+void UndoHistory::Clear() noexcept
+{
+    undo_.clear();
+    redo_.clear();
+    bytes_ = 0;
+    spare_.reset();
+    spareBytes_ = 0;
+}
+
+void UndoHistory::Reset()
+{
+    Clear();
+    current_ = nextState_++;
+    saved_ = current_;
+}
+
+UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
+{
+    Snapshot copy;
+    if (!doc.Bits)
+        return copy;
+    const size_t size = static_cast<size_t>(doc.ImageSize);
+    PixelBuffer& bits = copy.Copy.Bits;
+    if (spare_ && spareBytes_ == size) {
+        bits = std::move(spare_);
+        spareBytes_ = 0;
+    } else {
+        bits.reset(new (std::nothrow) uint8_t[size]);
+        if (!bits) {
+            // The steps are worth less than the command about to run: give
+            // their memory back and try once more.
+            Clear();
+            bits.reset(new (std::nothrow) uint8_t[size]);
+            if (!bits)
+                return copy;
+        }
+    }
+    std::memcpy(bits.get(), doc.Bits.get(), size);
+    copy.Copy.FileHeader = doc.FileHeader;
+    copy.Copy.InfoHeader = doc.InfoHeader;
+    copy.Copy.ImageSize = doc.ImageSize;
+    copy.Copy.RowPad = doc.RowPad;
+    copy.State = current_;
+    return copy;
+}
+
+void UndoHistory::Commit(Snapshot&& before) noexcept
+{
+    while (!redo_.empty()) {
+        Snapshot step = std::move(redo_.back());
+        redo_.pop_back();
+        bytes_ -= static_cast<size_t>(step.Copy.ImageSize);
+        Retire(std::move(step));
+    }
+    current_ = nextState_++;
+    if (before.Empty()) {
+        // No way back to what came before this change.
+        Clear();
+        return;
+    }
+    bytes_ += static_cast<size_t>(before.Copy.ImageSize);
+    undo_.push_back(std::move(before));
+    KeepWithinBudget();
+}
+
+bool UndoHistory::Undo(ImageDocument& doc) noexcept
+{
+    return Move(undo_, redo_, doc);
+}
+
+bool UndoHistory::Redo(ImageDocument& doc) noexcept
+{
+    return Move(redo_, undo_, doc);
+}
+
+bool UndoHistory::Move(std::vector<Snapshot>& from, std::vector<Snapshot>& to, ImageDocument& doc) noexcept
+{
+    if (from.empty())
+        return false;
+    Snapshot step = std::move(from.back());
+    from.pop_back();
+    Swap(doc, step);
+    to.push_back(std::move(step));
+    return true;
+}
+
+void UndoHistory::Swap(ImageDocument& doc, Snapshot& step) noexcept
+{
+    Image shown = std::move(static_cast<Image&>(doc));
+    doc.ReplaceImage(std::move(step.Copy));
+    step.Copy = std::move(shown);
+    std::swap(current_, step.State);
+}
+
+void UndoHistory::KeepWithinBudget() noexcept
+{
+    if (bytes_ + spareBytes_ > maxBytes_) {
+        spare_.reset();
+        spareBytes_ = 0;
+    }
+    while (!undo_.empty() && (undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_)) {
+        Snapshot oldest = std::move(undo_.front());
+        undo_.erase(undo_.begin());
+        bytes_ -= static_cast<size_t>(oldest.Copy.ImageSize);
+        Retire(std::move(oldest));
+    }
+}
+
+void UndoHistory::Retire(Snapshot&& step) noexcept
+{
+    const size_t size = static_cast<size_t>(step.Copy.ImageSize);
+    if (bytes_ + size > maxBytes_)
+        return;   // the step's buffer goes with it
+    spare_ = std::move(step.Copy.Bits);
+    spareBytes_ = size;
+}

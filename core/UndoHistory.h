@@ -1,0 +1,101 @@
+// Undo and redo of the commands that change the image.
+//
+// A step holds one whole image (headers, pixels, padding): the image as it
+// was before a command while the step waits to be undone, the image the
+// command made once it has been undone. Undo and redo swap a stored image
+// with the document's, so they copy nothing and cannot fail; the one copy is
+// taken when a command is about to run.
+//
+// The history keeps at most MaxSteps steps and MaxBytes bytes of stored
+// pixels, undo and redo steps together; the oldest undo steps go first.
+// The buffer of the last step it let go is kept, within the same byte
+// budget, for the next copy of an image of that size: fresh memory costs a
+// page fault for every page on first touch, which at the largest size costs
+// more than the copy itself.
+//
+// The history also knows which image is the one last loaded or saved, so
+// the window can tell whether an undo or redo has returned to it.
+#pragma once
+
+#include "core/Document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class UndoHistory {
+public:
+    static constexpr size_t DefaultMaxSteps = 20;
+    static constexpr size_t DefaultMaxBytes = size_t{256} << 20;
+
+    // What a step stores: an image, and which of the document's images it
+    // is (see AtSavedState).
+    struct Snapshot {
+        Image Copy;
+        uint64_t State = 0;
+
+        bool Empty() const { return !Copy.Bits; }
+    };
+
+    explicit UndoHistory(size_t maxSteps = DefaultMaxSteps, size_t maxBytes = DefaultMaxBytes);
+
+    // Forgets every step; the document's image is the one on disk (or the
+    // blank one just made). For New and Open.
+    void Reset();
+
+    // The document's image has just been written to its file.
+    void MarkSaved() { saved_ = current_; }
+
+    // True while the document shows the image last loaded, made or saved:
+    // after an undo or redo back to it, or when no command ran since.
+    bool AtSavedState() const { return current_ == saved_; }
+
+    // Copies the document's image before a command changes it. When the copy
+    // cannot be allocated, the history is dropped to give its memory back
+    // and the snapshot is empty: the command may still run, but it will not
+    // be undoable.
+    Snapshot Capture(const ImageDocument& doc);
+
+    // The command has changed the image: the snapshot taken before it
+    // becomes the newest undo step, and the redo steps are forgotten. An
+    // empty snapshot records the change without a step. A command that
+    // changed nothing (cancelled or refused) does not call this.
+    void Commit(Snapshot&& before) noexcept;
+
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+
+    // Puts the image of the newest undo (redo) step into the document and
+    // keeps the document's image as a redo (undo) step. False, with nothing
+    // changed, when there is no step. Only the image changes: the name, the
+    // flags and the background colour stay as they are.
+    bool Undo(ImageDocument& doc) noexcept;
+    bool Redo(ImageDocument& doc) noexcept;
+
+    size_t UndoSteps() const { return undo_.size(); }
+    size_t RedoSteps() const { return redo_.size(); }
+    // Bytes of pixels held by all steps and the kept buffer.
+    size_t StoredBytes() const { return bytes_ + spareBytes_; }
+
+private:
+    void Swap(ImageDocument& doc, Snapshot& step) noexcept;
+    // Takes the newest step of from into the document; the document's image
+    // becomes the newest step of to.
+    bool Move(std::vector<Snapshot>& from, std::vector<Snapshot>& to, ImageDocument& doc) noexcept;
+    void KeepWithinBudget() noexcept;
+    // Lets a step go, keeping its buffer when there is room for it.
+    void Retire(Snapshot&& step) noexcept;
+    void Clear() noexcept;
+
+    size_t maxSteps_;
+    size_t maxBytes_;
+    // Oldest first; the back is the next step to undo (redo).
+    std::vector<Snapshot> undo_;
+    std::vector<Snapshot> redo_;
+    size_t bytes_ = 0;          // of the steps
+    PixelBuffer spare_;
+    size_t spareBytes_ = 0;
+    uint64_t nextState_ = 1;
+    uint64_t current_ = 0;   // the document's image
+    uint64_t saved_ = 0;     // the image last loaded, made or saved
+};

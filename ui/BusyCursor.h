@@ -1,0 +1,15 @@
+// The busy cursor over every window of the editor while a piece of work
+// runs. The work runs on the event loop's thread, so the cursor cannot wait
+// for it to prove slow: it is set as the work starts, and for quick work it
+// is gone before the screen shows it.
+#pragma once
+
+#include <QGuiApplication>
+
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
