@@ -370,7 +370,7 @@ void DesktopPlatformTest::fileDialogsReturnTheChosenPath()
         QTest::keyClick(nameEdit, Qt::Key_Return);
     });
     const FileDialogSettings settings{QStringLiteral("Файлы BMP|*.bmp|Все файлы|*.*"), QStringLiteral("*.bmp"),
-                                      dir.filePath(QStringLiteral("x.bmp"))};
+                                      dir.filePath(QStringLiteral("x.bmp")), QString()};
     const std::optional<QString> given =
         save ? desktop_.saveFileName(settings, nullptr) : desktop_.openFileName(settings, nullptr);
     QVERIFY(found);
@@ -405,7 +405,7 @@ void DesktopPlatformTest::focusReturnsToTheControlThatHadIt()
         end(widget, ending);
     });
     QTemporaryDir dir;
-    const FileDialogSettings files{QStringLiteral("Файлы BMP|*.bmp"), QStringLiteral("*.bmp"), dir.filePath("a.bmp")};
+    const FileDialogSettings files{QStringLiteral("Файлы BMP|*.bmp"), QStringLiteral("*.bmp"), dir.filePath("a.bmp"), QString()};
     switch (modal) {
     case Modal::ErrorBox: desktop_.messageBox(QStringLiteral("Ошибка чтения"), QStringLiteral("Ошибка"), ErrorBox); break;
     case Modal::QuestionBox:
