@@ -49,20 +49,6 @@ bool ResolveTarget(const std::string& path, Target& target)
     return !target.Name.empty();
 }
 
-bool WriteFully(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 bool WriteFullyAt(int fd, const uint8_t* data, size_t size, off_t offset)
 {
     while (size > 0) {
@@ -74,6 +60,18 @@ bool WriteFullyAt(int fd, const uint8_t* data, size_t size, off_t offset)
         data += put;
         size -= static_cast<size_t>(put);
         offset += put;
+    }
+    return true;
+}
+
+// Writes the parts one after another from the start of the file.
+bool WriteParts(int fd, Parts parts)
+{
+    off_t offset = 0;
+    for (std::span<const uint8_t> part : parts) {
+        if (!WriteFullyAt(fd, part.data(), part.size(), offset))
+            return false;
+        offset += static_cast<off_t>(part.size());
     }
     return true;
 }
@@ -273,9 +271,8 @@ Outcome Replace(const Target& target, int oldFd, const struct stat* old, Parts p
             ::fchown(file.get(), old->st_uid, old->st_gid) != 0)
             return Outcome::WriteInPlace;
     }
-    for (std::span<const uint8_t> part : parts)
-        if (!WriteFully(file.get(), part.data(), part.size()))
-            return Outcome::Failed;
+    if (!WriteParts(file.get(), parts))
+        return Outcome::Failed;
     // After the bytes, as a write may clear set-id bits and capabilities.
     if (old && (!CopyAttributes(oldFd, file.get()) || ::fchmod(file.get(), old->st_mode & 07777) != 0))
         return Outcome::Failed;
@@ -320,13 +317,7 @@ bool WriteInPlace(int fd, const struct stat& old, Parts parts, uint64_t size)
 {
     if (!Reserve(fd, old, size))
         return false;
-    off_t offset = 0;
-    for (std::span<const uint8_t> part : parts) {
-        if (!WriteFullyAt(fd, part.data(), part.size(), offset))
-            return false;
-        offset += static_cast<off_t>(part.size());
-    }
-    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
+    return WriteParts(fd, parts) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -89,64 +92,68 @@ inline std::string FdPath(pid_t pid, uint64_t fd)
 
 namespace detail {
 
-inline bool RefuseRenames(int error)
-{
 #if defined(__x86_64__)
-    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
+inline constexpr uint32_t AuditArch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
-    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
+inline constexpr uint32_t AuditArch = AUDIT_ARCH_AARCH64;
 #else
 #error "add the audit architecture of this target"
 #endif
+
+inline constexpr sock_filter Allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+
+inline constexpr sock_filter FailWith(int error)
+{
+    return BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
+}
+
+// Installs a seccomp filter: calls of another architecture pass, and body
+// runs with the call number loaded. Copies into a fixed array, since the
+// child of a fork must not allocate.
+inline bool InstallCallFilter(std::initializer_list<sock_filter> body)
+{
+    sock_filter filter[32] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AuditArch, 1, 0),
+        Allow,
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    constexpr size_t prologue = 4;
+    if (body.size() > std::size(filter) - prologue)
+        return false;
+    std::copy(body.begin(), body.end(), filter + prologue);
+    sock_fprog program{static_cast<unsigned short>(prologue + body.size()), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+inline bool RefuseRenames(int error)
+{
 #ifdef __NR_rename
     constexpr uint32_t plainRename = __NR_rename;
 #else
     constexpr uint32_t plainRename = __NR_renameat;
 #endif
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    return InstallCallFilter({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, plainRename, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        Allow,
+        FailWith(error),
+    });
 }
 
 inline bool RefuseCall(uint32_t number, int error)
 {
-#if defined(__x86_64__)
-    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
-#endif
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    return InstallCallFilter({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        FailWith(error),
+        Allow,
+    });
 }
 
 inline bool RefuseUnnamedFiles(int error)
 {
-#if defined(__x86_64__)
-    constexpr uint32_t arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr uint32_t arch = AUDIT_ARCH_AARCH64;
-#endif
 #ifdef __NR_open
     constexpr uint32_t plainOpen = __NR_open;
 #else
@@ -156,25 +163,18 @@ inline bool RefuseUnnamedFiles(int error)
     constexpr uint32_t openatFlags = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);
     constexpr uint32_t openFlags = offsetof(seccomp_data, args) + 1 * sizeof(uint64_t);
     constexpr uint32_t unnamed = O_TMPFILE & ~O_DIRECTORY;
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    return InstallCallFilter({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, plainOpen, 3, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        Allow,
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, openatFlags),
         BPF_STMT(BPF_JMP | BPF_JA, 1),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, openFlags),
         BPF_STMT(BPF_ALU | BPF_AND | BPF_K, unnamed),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unnamed, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        FailWith(error),
+        Allow,
+    });
 }
 
 inline bool DropTo(int64_t user, int64_t group)
