@@ -73,7 +73,6 @@ public:
     bool Redo(ImageDocument& doc) noexcept;
 
     size_t UndoSteps() const { return undo_.size(); }
-    size_t RedoSteps() const { return redo_.size(); }
     // Bytes of pixels held by all steps and the kept buffer.
     size_t StoredBytes() const { return bytes_ + spareBytes_; }
 

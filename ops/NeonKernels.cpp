@@ -124,14 +124,7 @@ void CopyInside(const RotateMapping& m, uint8_t* targetRow, int64_t xRow, int64_
         x += cos16 * 16;
         y += sin16 * 16;
     }
-    for (; col < end; ++col, target += 3) {
-        const uint8_t* pixel = source + static_cast<size_t>(y >> 16) * stride + 3 * (x >> 16);
-        target[0] = pixel[0];
-        target[1] = pixel[1];
-        target[2] = pixel[2];
-        x += cos16;
-        y += sin16;
-    }
+    CopyInsideScalar(m, targetRow, xRow, yRow, col, end);
 }
 
 void CopyReversed(uint8_t* target, const uint8_t* lastSource, int32_t pixels)

@@ -34,6 +34,12 @@ struct RotateMapping {
 // (gathers) and a quarter turn as 8 x 8 block transposes.
 void MapRotation(const RotateMapping& mapping);
 
+// Copies pixels [begin, end) of one target row, whose sample point at column
+// 0 is (xRow, yRow), from the source pixel by pixel; every one of them must
+// be inside. The vector paths finish their rows with it.
+void CopyInsideScalar(const RotateMapping& m, uint8_t* targetRow, int64_t xRow, int64_t yRow, int32_t begin,
+                      int32_t end);
+
 namespace reference {
 
 // The plain per-pixel loop, which defines the result.

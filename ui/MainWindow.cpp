@@ -172,11 +172,10 @@ void MainWindow::updateCaption()
     setWindowTitle(QString::fromStdString(doc_.FileName) + uiText(uitext::CaptionSeparator) + uiText(msg::AppTitle));
 }
 
-void MainWindow::presentChange(bool sizeChanged)
+void MainWindow::presentChange()
 {
     showImage();
-    if (sizeChanged)
-        updateStatusBar();
+    updateStatusBar();
     doc_.Modified = true;
 }
 

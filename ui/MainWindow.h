@@ -122,15 +122,17 @@ private:
     void showImage();
     void updateStatusBar();
     void updateCaption();
-    // After an operation: the picture, the size where it may have changed,
-    // and the modified flag.
-    void presentChange(bool sizeChanged);
+    // After an operation: the picture, the size in the status bar, and the
+    // modified flag.
+    void presentChange();
     // Runs operation on the document as one undoable step, under the busy
     // cursor, and presents the result. operation returns false when it left
     // the image as it was (a refused rotation): no step is kept then, though
     // the image is presented and marked as changed all the same. Returns
     // what operation returned.
-    bool runOperation(bool sizeChanged, const std::function<bool()>& operation);
+    bool runOperation(const std::function<bool()>& operation);
+    // The same for an operation that always changes the image.
+    void applyOperation(const std::function<void()>& operation);
     // Takes a step back (undo) or forward (redo) and presents it; back is
     // its opposite, used to keep document and picture together when the
     // picture cannot be made.

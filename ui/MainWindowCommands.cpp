@@ -98,10 +98,7 @@ void MainWindow::saveAs()
 
 void MainWindow::invert()
 {
-    runOperation(false, [this] {
-        InvertColors(doc_);
-        return true;
-    });
+    applyOperation([this] { InvertColors(doc_); });
 }
 
 void MainWindow::fill()
@@ -111,10 +108,7 @@ void MainWindow::fill()
     const std::optional<TColor> chosen = chooseColor(doc_.BackColor, this);
     if (!chosen)
         return;
-    runOperation(false, [this, colour = *chosen] {
-        doc_.FillImage(colour);
-        return true;
-    });
+    applyOperation([this, colour = *chosen] { doc_.FillImage(colour); });
 }
 
 void MainWindow::scale()
@@ -123,26 +117,17 @@ void MainWindow::scale()
     if (scaleDialog_->showModal() != ModalResult::Ok)
         return;
     const ImageSize size = scaleDialog_->imageSize();
-    runOperation(true, [this, size] {
-        ScaleImage(doc_, size.width, size.height);
-        return true;
-    });
+    applyOperation([this, size] { ScaleImage(doc_, size.width, size.height); });
 }
 
 void MainWindow::mirrorLeftRight()
 {
-    runOperation(false, [this] {
-        FlipHorizontal(doc_);
-        return true;
-    });
+    applyOperation([this] { FlipHorizontal(doc_); });
 }
 
 void MainWindow::mirrorTopBottom()
 {
-    runOperation(false, [this] {
-        FlipVertical(doc_);
-        return true;
-    });
+    applyOperation([this] { FlipVertical(doc_); });
 }
 
 // A refused rotation leaves the image as it was and keeps no undo step; it
@@ -154,7 +139,7 @@ void MainWindow::rotate()
         return;
     const RotateSettings chosen = rotateDialog_->settings();
     const bool rotated = runOperation(
-        true, [this, chosen] { return RotateImage(doc_, chosen.resize, chosen.angle) != RotateOutcome::TooLarge; });
+        [this, chosen] { return RotateImage(doc_, chosen.resize, chosen.angle) != RotateOutcome::TooLarge; });
     if (!rotated)
         messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
 }
@@ -163,20 +148,14 @@ void MainWindow::brightnessContrast()
 {
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
-    runOperation(false, [this] {
-        ApplyBrightContrast(doc_, brightnessDialog_->toneCurve());
-        return true;
-    });
+    applyOperation([this] { ApplyBrightContrast(doc_, brightnessDialog_->toneCurve()); });
 }
 
 // Marked as a change even when the image is too small for the blur to
 // change anything.
 void MainWindow::blur()
 {
-    runOperation(false, [this] {
-        BlurImage(doc_);
-        return true;
-    });
+    applyOperation([this] { BlurImage(doc_); });
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
@@ -184,8 +163,5 @@ void MainWindow::customFilter()
 {
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
-    runOperation(false, [this] {
-        ApplyFilter(doc_, filterDialog_->kernel());
-        return true;
-    });
+    applyOperation([this] { ApplyFilter(doc_, filterDialog_->kernel()); });
 }

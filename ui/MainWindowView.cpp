@@ -57,15 +57,23 @@ void MainWindow::createShortcuts()
     }
 }
 
-bool MainWindow::runOperation(bool sizeChanged, const std::function<bool()>& operation)
+bool MainWindow::runOperation(const std::function<bool()>& operation)
 {
     BusyCursor busy;
     UndoHistory::Snapshot before = history_.Capture(doc_);
     const bool changed = operation();
     if (changed)
         history_.Commit(std::move(before));
-    presentChange(sizeChanged);
+    presentChange();
     return changed;
+}
+
+void MainWindow::applyOperation(const std::function<void()>& operation)
+{
+    runOperation([&operation] {
+        operation();
+        return true;
+    });
 }
 
 void MainWindow::undo()
