@@ -151,16 +151,16 @@ namespace {
 int Execute(const Source& source, const std::vector<Step>& steps, const std::string& target, std::ostream& err)
 {
     ImageDocument doc;
-    doc.BackColor = 0xFFFFFF;
+    TColor background = 0xFFFFFF;
     if (source.IsNew) {
-        doc.BackColor = source.Color;
+        background = source.Color;
         doc.NewImage(source.Width, source.Height, source.Color);
     } else if (BmpError e = LoadDocument(doc, source.Path); e != BmpError::None) {
         err << source.Path << ": " << MessageText(e) << "\n";
         return ExitFailed;
     }
     for (const Step& step : steps) {
-        const std::string refused = step(doc);
+        const std::string refused = step(doc, background);
         if (!refused.empty()) {
             err << refused << "\n";
             return ExitFailed;

@@ -23,9 +23,11 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;   // a load, an operation or a save failed
 constexpr int ExitUsage = 2;    // the arguments are wrong; nothing was written
 
-// One operation ready to run. It returns the editor's own message when it
-// refuses to run (the document is then as it was), or an empty string.
-using Step = std::function<std::string(ImageDocument&)>;
+// One operation ready to run on the image, with the background that
+// rotations give the pixels they uncover (white, or the colour of a new
+// source, until --background sets it). It returns the editor's own message
+// when it refuses to run (the image is then as it was), or an empty string.
+using Step = std::function<std::string(Image& image, TColor& background)>;
 
 struct Option {
     const char* Name;        // "--invert"

@@ -7,8 +7,8 @@ namespace batch {
 
 std::optional<Step> MakeBlurStep(const std::string&, std::string&)
 {
-    return Step([](ImageDocument& doc) {
-        BlurImage(doc);
+    return Step([](Image& image, TColor&) {
+        BlurImage(image);
         return std::string();
     });
 }
@@ -44,8 +44,8 @@ std::optional<Step> MakeFilterStep(const std::string& value, std::string& error)
         }
         kernel.At(static_cast<int>(i) / kernel.Size, static_cast<int>(i) % kernel.Size) = coefficient;
     }
-    return Step([kernel](ImageDocument& doc) {
-        ApplyFilter(doc, kernel);
+    return Step([kernel](Image& image, TColor&) {
+        ApplyFilter(image, kernel);
         return std::string();
     });
 }

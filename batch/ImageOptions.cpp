@@ -8,8 +8,8 @@ namespace batch {
 
 std::optional<Step> MakeInvert(const std::string&, std::string&)
 {
-    return Step([](ImageDocument& doc) {
-        InvertColors(doc);
+    return Step([](Image& image, TColor&) {
+        InvertColors(image);
         return std::string();
     });
 }
@@ -21,24 +21,24 @@ std::optional<Step> MakeFill(const std::string& value, std::string& error)
         error = "the colour must be six hexadecimal digits RRGGBB, for example C86432";
         return std::nullopt;
     }
-    return Step([colour = *colour](ImageDocument& doc) {
-        doc.FillImage(colour);
+    return Step([colour = *colour](Image& image, TColor&) {
+        image.FillImage(colour);
         return std::string();
     });
 }
 
 std::optional<Step> MakeFlipHorizontal(const std::string&, std::string&)
 {
-    return Step([](ImageDocument& doc) {
-        FlipHorizontal(doc);
+    return Step([](Image& image, TColor&) {
+        FlipHorizontal(image);
         return std::string();
     });
 }
 
 std::optional<Step> MakeFlipVertical(const std::string&, std::string&)
 {
-    return Step([](ImageDocument& doc) {
-        FlipVertical(doc);
+    return Step([](Image& image, TColor&) {
+        FlipVertical(image);
         return std::string();
     });
 }
@@ -56,8 +56,8 @@ std::optional<Step> MakeScale(const std::string& value, std::string& error)
     }
     if (!ParseSize(parts[0], parts[1], width, height, syntax, error))
         return std::nullopt;
-    return Step([width, height](ImageDocument& doc) {
-        ScaleImage(doc, width, height);
+    return Step([width, height](Image& image, TColor&) {
+        ScaleImage(image, width, height);
         return std::string();
     });
 }

@@ -25,8 +25,8 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
         return std::nullopt;
     }
     const bool resize = parts.size() == 2;
-    return Step([angle, resize](ImageDocument& doc) -> std::string {
-        if (RotateImage(doc, resize, angle) == RotateOutcome::TooLarge)
+    return Step([angle, resize](Image& image, TColor& background) -> std::string {
+        if (RotateImage(image, resize, angle, background) == RotateOutcome::TooLarge)
             return msg::RotateTooLarge;
         return "";
     });
@@ -39,8 +39,8 @@ std::optional<Step> MakeBackgroundStep(const std::string& value, std::string& er
         error = "the colour must be six hexadecimal digits RRGGBB";
         return std::nullopt;
     }
-    return Step([colour = *colour](ImageDocument& doc) -> std::string {
-        doc.BackColor = colour;
+    return Step([colour = *colour](Image&, TColor& background) -> std::string {
+        background = colour;
         return "";
     });
 }

@@ -59,8 +59,8 @@ std::optional<Step> MakeToneStep(const std::string& value, std::string& error)
     ChannelParams params[3];   // the identity
     for (int channel = first; channel <= last; ++channel)
         params[channel] = ChannelSettings(brightness, contrast);
-    return Step([params](ImageDocument& doc) {
-        ApplyBrightContrast(doc, params);
+    return Step([params](Image& image, TColor&) {
+        ApplyBrightContrast(image, params);
         return std::string();
     });
 }

@@ -25,7 +25,6 @@ ImageDocument CopyDocument(const ImageDocument& source)
     ImageDocument doc;
     doc.ReplaceImage(Image::Allocate(source.Width(), source.Height()));
     std::memcpy(doc.Bits.get(), source.Bits.get(), static_cast<size_t>(source.ImageSize));
-    doc.BackColor = source.BackColor;
     return doc;
 }
 
@@ -37,9 +36,8 @@ ImageDocument CopyDocument(const ImageDocument& source)
 void BM_Rotate90(benchmark::State& state)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    doc.BackColor = 0xFFFFFF;
     for (auto _ : state) {
-        if (RotateImage(doc, true, 90) != RotateOutcome::Done)
+        if (RotateImage(doc, true, 90, 0xFFFFFF) != RotateOutcome::Done)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();
@@ -52,12 +50,11 @@ BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);
 void RotateBenchmark(benchmark::State& state, int32_t side, float angle, bool resize)
 {
     ImageDocument source = bench::RandomDocument(side, side);
-    source.BackColor = 0xFFFFFF;
     for (auto _ : state) {
         state.PauseTiming();
         ImageDocument doc = CopyDocument(source);
         state.ResumeTiming();
-        if (RotateImage(doc, resize, angle) != RotateOutcome::Done)
+        if (RotateImage(doc, resize, angle, 0xFFFFFF) != RotateOutcome::Done)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();

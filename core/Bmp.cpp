@@ -64,7 +64,6 @@ void InstallImage(ImageDocument& doc, BmpImage&& image, const std::string& path)
 {
     doc.ReplaceImage(std::move(image));
     doc.FileName = path;
-    doc.Modified = false;
     doc.Untitled = false;
 }
 

@@ -69,6 +69,6 @@ BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeade
 BmpError SaveDocument(const ImageDocument& doc, const std::string& path);
 
 // Loads path into the document: on success the document holds the file's
-// image under that name, Modified and Untitled false; on failure it is as it
+// image under that name, Untitled false; on failure it is as it
 // was.
 BmpError LoadDocument(ImageDocument& doc, const std::string& path);

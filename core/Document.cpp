@@ -180,6 +180,5 @@ void ImageDocument::NewImage(int32_t width, int32_t height, TColor colour)
     image.FillImage(colour);
     ReplaceImage(std::move(image));
     FileName = UntitledName;
-    Modified = false;
     Untitled = true;
 }

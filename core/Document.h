@@ -107,26 +107,24 @@ struct Image {
 
     // Sets every pixel to colour in place; padding bytes are not written.
     void FillImage(TColor colour);
+
+    // Installs image in place of this one, headers, buffer, size and padding
+    // at once; the old buffer is released. In a document the name stays.
+    void ReplaceImage(Image&& image) noexcept { static_cast<Image&>(*this) = std::move(image); }
 };
 
 static_assert(std::is_nothrow_move_assignable_v<Image>, "installing an image must not fail halfway");
 
-// The one open image with its name, its state flags and the background
-// colour of the last new image.
+// An image with its name. Whether it is changed since it was made, loaded
+// or saved, and the background of the last new image, belong to the editing
+// session (core/EditSession.h).
 struct ImageDocument : Image {
-    bool Modified = false;      // changed since created, loaded or saved
     bool Untitled = false;      // no file yet: Save behaves as Save as
     std::string FileName;       // UTF-8 path, or UntitledName
-    TColor BackColor = 0;       // background of the last new image
-
-    // Installs image in place of the current one, headers, buffer, size and
-    // padding at once; the old buffer is released. Name and flags stay.
-    void ReplaceImage(Image&& image) noexcept { static_cast<Image&>(*this) = std::move(image); }
 
     // Replaces the document by a blank width x height image of colour named
-    // UntitledName: Untitled true, Modified false. BackColor is not touched.
-    // Presenting the image is the window's task. Throws std::bad_alloc,
-    // leaving the document as it was.
+    // UntitledName, Untitled. Presenting the image is the window's task.
+    // Throws std::bad_alloc, leaving the document as it was.
     void NewImage(int32_t width, int32_t height, TColor colour);
 };
 

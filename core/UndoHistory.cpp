@@ -28,32 +28,24 @@ void UndoHistory::Reset()
     saved_ = current_;
 }
 
-UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
+UndoHistory::Snapshot UndoHistory::Capture(const Image& image)
 {
     Snapshot copy;
-    if (!doc.Bits)
+    if (!image.Bits)
         return copy;
-    const size_t size = static_cast<size_t>(doc.ImageSize);
+    const size_t size = static_cast<size_t>(image.ImageSize);
     PixelBuffer& bits = copy.Copy.Bits;
     if (spare_ && spareBytes_ == size) {
         bits = std::move(spare_);
         spareBytes_ = 0;
     } else {
-        bits.reset(new (std::nothrow) uint8_t[size]);
-        if (!bits) {
-            // The steps are worth less than the command about to run: give
-            // their memory back and try once more.
-            Clear();
-            bits.reset(new (std::nothrow) uint8_t[size]);
-            if (!bits)
-                return copy;
-        }
+        bits.reset(new uint8_t[size]);
     }
-    std::memcpy(bits.get(), doc.Bits.get(), size);
-    copy.Copy.FileHeader = doc.FileHeader;
-    copy.Copy.InfoHeader = doc.InfoHeader;
-    copy.Copy.ImageSize = doc.ImageSize;
-    copy.Copy.RowPad = doc.RowPad;
+    std::memcpy(bits.get(), image.Bits.get(), size);
+    copy.Copy.FileHeader = image.FileHeader;
+    copy.Copy.InfoHeader = image.InfoHeader;
+    copy.Copy.ImageSize = image.ImageSize;
+    copy.Copy.RowPad = image.RowPad;
     copy.State = current_;
     return copy;
 }
@@ -123,7 +115,7 @@ void UndoHistory::KeepWithinBudget() noexcept
 void UndoHistory::Retire(Snapshot&& step) noexcept
 {
     const size_t size = static_cast<size_t>(step.Copy.ImageSize);
-    if (bytes_ + size > maxBytes_)
+    if (!step.Copy.Bits || bytes_ + size > maxBytes_)
         return;   // the step's buffer goes with it
     spare_ = std::move(step.Copy.Bits);
     spareBytes_ = size;

@@ -50,16 +50,22 @@ public:
     // after an undo or redo back to it, or when no command ran since.
     bool AtSavedState() const { return current_ == saved_; }
 
-    // Copies the document's image before a command changes it. When the copy
-    // cannot be allocated, the history is dropped to give its memory back
-    // and the snapshot is empty: the command may still run, but it will not
-    // be undoable.
-    Snapshot Capture(const ImageDocument& doc);
+    // Copies the image before a command changes it, into the kept buffer
+    // when it has the size. Throws std::bad_alloc when the copy cannot be
+    // allocated, with the history as it was: a command that could not be
+    // undone is not run. An image without pixels gives an empty snapshot.
+    Snapshot Capture(const Image& image);
+
+    // Gives back a snapshot that is not to become a step (its command
+    // changed nothing, or failed), or an image that was replaced: its buffer
+    // is kept for the next copy when the budget has room.
+    void Discard(Snapshot&& unused) noexcept { Retire(std::move(unused)); }
+    void Discard(Image&& unused) noexcept { Retire(Snapshot{std::move(unused), 0}); }
 
     // The command has changed the image: the snapshot taken before it
     // becomes the newest undo step, and the redo steps are forgotten. An
     // empty snapshot records the change without a step. A command that
-    // changed nothing (cancelled or refused) does not call this.
+    // changed nothing (cancelled or refused) discards its snapshot instead.
     void Commit(Snapshot&& before) noexcept;
 
     bool CanUndo() const { return !undo_.empty(); }

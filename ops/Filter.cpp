@@ -392,7 +392,7 @@ void CopyBorder(const uint8_t* src, uint8_t* dst, int width, int height, int str
     }
 }
 
-void Blur(ImageDocument& doc, BlurPass pass)
+void Blur(Image& doc, BlurPass pass)
 {
     const int width = doc.Width();
     const int height = doc.Height();
@@ -401,7 +401,7 @@ void Blur(ImageDocument& doc, BlurPass pass)
     pass(doc.Bits.get(), height, doc.Stride(), 3 * (width - 1));
 }
 
-void Filter(ImageDocument& doc, const FilterKernel& kernel, FilterPass pass)
+void Filter(Image& doc, const FilterKernel& kernel, FilterPass pass)
 {
     const int n = kernel.Size;
     if (n != 3 && n != 5 && n != 7)
@@ -434,7 +434,7 @@ bool RealToCoefficient(long double value, float& coefficient)
     return true;
 }
 
-void BlurImage(ImageDocument& doc)
+void BlurImage(Image& doc)
 {
     Blur(doc, ChoosePath<BlurPass>({
                   {SimdLevel::Scalar, BlurScalar},
@@ -448,7 +448,7 @@ void BlurImage(ImageDocument& doc)
               }));
 }
 
-void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel)
+void ApplyFilter(Image& doc, const FilterKernel& kernel)
 {
     Filter(doc, kernel, ChoosePath<FilterPass>({
                             {SimdLevel::Scalar, FilterScalar},
@@ -465,12 +465,12 @@ void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel)
 
 namespace reference {
 
-void BlurImage(ImageDocument& doc)
+void BlurImage(Image& doc)
 {
     Blur(doc, BlurScalar);
 }
 
-void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel)
+void ApplyFilter(Image& doc, const FilterKernel& kernel)
 {
     Filter(doc, kernel, FilterScalar);
 }

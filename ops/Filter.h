@@ -37,7 +37,7 @@ bool RealToCoefficient(long double value, float& coefficient);
 // a copy. The right-most column and the top row on screen keep their values;
 // an image less than 2 pixels wide or high is left as it is. Pad bytes are
 // neither read nor written.
-void BlurImage(ImageDocument& doc);
+void BlurImage(Image& image);
 
 // Convolves the image with kernel (of size N, half = N / 2) into a new
 // buffer, reading only the old one.
@@ -61,9 +61,9 @@ void BlurImage(ImageDocument& doc);
 // its pixels. The result is installed whole as a new image of the same size
 // with the headers a new image gets, whatever the old ones held; the old
 // buffer is released. Throws std::invalid_argument for a size other than 3,
-// 5 or 7, std::bad_alloc when the buffer cannot be had (the document is
+// 5 or 7, std::bad_alloc when the buffer cannot be had (the image is
 // then unchanged).
-void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel);
+void ApplyFilter(Image& image, const FilterKernel& kernel);
 
 namespace reference {
 
@@ -71,7 +71,7 @@ namespace reference {
 // ApplyFilter choose their path by the active vector level; the filter has
 // a vector path only where a fused multiply-add gives each term's single
 // rounding.
-void BlurImage(ImageDocument& doc);
-void ApplyFilter(ImageDocument& doc, const FilterKernel& kernel);
+void BlurImage(Image& image);
+void ApplyFilter(Image& image, const FilterKernel& kernel);
 
 }  // namespace reference

@@ -11,7 +11,7 @@
 
 namespace reference {
 
-void InvertColors(ImageDocument& doc)
+void InvertColors(Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();
@@ -111,7 +111,7 @@ __attribute__((target("avx2"))) void InvertSpanAvx2(uint8_t* p, size_t n)
 
 }  // namespace
 
-void InvertColors(ImageDocument& doc)
+void InvertColors(Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();

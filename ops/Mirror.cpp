@@ -25,7 +25,7 @@ inline void SwapPixels(uint8_t* a, uint8_t* b)
 
 namespace reference {
 
-void FlipHorizontal(ImageDocument& doc)
+void FlipHorizontal(Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();
@@ -42,7 +42,7 @@ void FlipHorizontal(ImageDocument& doc)
     }
 }
 
-void FlipVertical(ImageDocument& doc)
+void FlipVertical(Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t stride = doc.Stride();
@@ -263,7 +263,7 @@ __attribute__((target("avx2"))) void SwapSpansAvx2(uint8_t* a, uint8_t* b, size_
 
 }  // namespace
 
-void FlipHorizontal(ImageDocument& doc)
+void FlipHorizontal(Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();
@@ -281,7 +281,7 @@ void FlipHorizontal(ImageDocument& doc)
         flip(doc.Bits.get() + static_cast<size_t>(y) * stride, width);
 }
 
-void FlipVertical(ImageDocument& doc)
+void FlipVertical(Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();

@@ -8,12 +8,12 @@
 
 // Left to right: pixel i of every row receives what pixel w - 1 - i held.
 // A one-pixel-wide image stays as it is.
-void FlipHorizontal(ImageDocument& doc);
+void FlipHorizontal(Image& image);
 
 // Top to bottom: buffer row r receives the pixels of buffer row h - 1 - r,
 // in their order; each row's padding stays where it is. A one-row image
 // stays as it is.
-void FlipVertical(ImageDocument& doc);
+void FlipVertical(Image& image);
 
 namespace reference {
 
@@ -21,7 +21,7 @@ namespace reference {
 // row from the two ends inward, and floor(h / 2) row exchanges from the
 // bottom and top rows inward, each row exchange pixel by pixel over the
 // first 3 * w bytes.
-void FlipHorizontal(ImageDocument& doc);
-void FlipVertical(ImageDocument& doc);
+void FlipHorizontal(Image& image);
+void FlipVertical(Image& image);
 
 }  // namespace reference

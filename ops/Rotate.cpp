@@ -66,7 +66,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
     return p;
 }
 
-RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
+RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params, uint8_t* target,
                                 TColor background)
 {
     RotateMapping m;
@@ -88,29 +88,29 @@ RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams&
 
 namespace {
 
-RotateOutcome Rotate(ImageDocument& doc, bool resize, float angle, void (*map)(const RotateMapping&))
+RotateOutcome Rotate(Image& doc, bool resize, float angle, TColor background, void (*map)(const RotateMapping&))
 {
     const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
     if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
         return RotateOutcome::TooLarge;
     Image result = Image::Allocate(p.NewW, p.NewH);
-    map(MakeRotateMapping(doc, p, result.Bits.get(), doc.BackColor));
+    map(MakeRotateMapping(doc, p, result.Bits.get(), background));
     doc.ReplaceImage(std::move(result));
     return RotateOutcome::Done;
 }
 
 }  // namespace
 
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
+RotateOutcome RotateImage(Image& doc, bool resize, float angle, TColor background)
 {
-    return Rotate(doc, resize, angle, MapRotation);
+    return Rotate(doc, resize, angle, background, MapRotation);
 }
 
 namespace reference {
 
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle)
+RotateOutcome RotateImage(Image& doc, bool resize, float angle, TColor background)
 {
-    return Rotate(doc, resize, angle, reference::MapRotation);
+    return Rotate(doc, resize, angle, background, reference::MapRotation);
 }
 
 }  // namespace reference

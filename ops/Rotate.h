@@ -55,7 +55,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 
 // The mapping of source into a NewW x NewH target at target (rows of
 // 3 * NewW + NewW mod 4 bytes) with the steps and start values of params.
-RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
+RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params, uint8_t* target,
                                 TColor background);
 
 enum class RotateOutcome {
@@ -66,13 +66,13 @@ enum class RotateOutcome {
 // Replaces the image by the one turned by angle degrees. Without resize the
 // size stays; with resize the canvas becomes the bounding box of the turned
 // image, and a result wider or higher than MaxImageSide is refused before
-// anything changes (TooLarge; the document is as it was). Uncovered pixels
-// get BackColor. Shows nothing and touches no flag.
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle);
+// anything changes (TooLarge; the image is as it was). Uncovered pixels get
+// background.
+RotateOutcome RotateImage(Image& image, bool resize, float angle, TColor background);
 
 namespace reference {
 
 // The same through the plain mapping loop.
-RotateOutcome RotateImage(ImageDocument& doc, bool resize, float angle);
+RotateOutcome RotateImage(Image& image, bool resize, float angle, TColor background);
 
 }  // namespace reference

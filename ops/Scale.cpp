@@ -7,7 +7,7 @@
 
 namespace reference {
 
-void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
+void ScaleImage(Image& doc, int32_t newWidth, int32_t newHeight)
 {
     const int32_t oldWidth = doc.Width();
     const int32_t oldHeight = doc.Height();
@@ -71,7 +71,7 @@ void ScaleRowScalar(uint8_t* out, const uint8_t* row, const int32_t* offsets, in
 
 }  // namespace
 
-void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight)
+void ScaleImage(Image& doc, int32_t newWidth, int32_t newHeight)
 {
     const int32_t oldWidth = doc.Width();
     const int32_t oldHeight = doc.Height();

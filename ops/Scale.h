@@ -20,14 +20,13 @@
 //
 // The result is a new image with fresh headers and zero padding, installed
 // whole once every pixel is written; the old buffer is released. If the new
-// buffer cannot be allocated, std::bad_alloc leaves the document as it was.
-// Shows nothing and touches no flag.
-void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight);
+// buffer cannot be allocated, std::bad_alloc leaves the image as it was.
+void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight);
 
 namespace reference {
 
 // The plain loop that defines the result: accumulators stepped by stepY per
 // target row and stepX per target pixel, three bytes copied per pixel.
-void ScaleImage(ImageDocument& doc, int32_t newWidth, int32_t newHeight);
+void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight);
 
 }  // namespace reference

@@ -62,7 +62,7 @@ ToneTable BuildToneTable(std::span<const ChannelParams, 3> params)
 
 namespace reference {
 
-void MapTone(ImageDocument& doc, const ToneTable& table)
+void MapTone(Image& doc, const ToneTable& table)
 {
     const uint8_t* red = table.data();
     const uint8_t* green = table.data() + 256;
@@ -149,7 +149,7 @@ BMPEDIT_VBMI void MapRunVbmi(uint8_t* p, size_t count, const VbmiTable (&t)[3])
     }
 }
 
-BMPEDIT_VBMI void MapImageVbmi(ImageDocument& doc, const ToneTable& table)
+BMPEDIT_VBMI void MapImageVbmi(Image& doc, const ToneTable& table)
 {
     VbmiTable t[3];   // blue, green, red: the order of the bytes of a pixel
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -167,7 +167,7 @@ BMPEDIT_VBMI void MapImageVbmi(ImageDocument& doc, const ToneTable& table)
 #if defined(__aarch64__)
 namespace {
 
-void MapImageNeon(ImageDocument& doc, const ToneTable& table)
+void MapImageNeon(Image& doc, const ToneTable& table)
 {
     doc.ForEachPixelRun([&table](uint8_t* run, size_t bytes) { neon::MapToneRun(run, bytes / 3, table); });
 }
@@ -175,9 +175,9 @@ void MapImageNeon(ImageDocument& doc, const ToneTable& table)
 }  // namespace
 #endif
 
-void MapTone(ImageDocument& doc, const ToneTable& table)
+void MapTone(Image& doc, const ToneTable& table)
 {
-    using MapImage = void (*)(ImageDocument&, const ToneTable&);
+    using MapImage = void (*)(Image&, const ToneTable&);
     ChoosePath<MapImage>({
         {SimdLevel::Scalar, reference::MapTone},
 #if defined(__x86_64__)
@@ -189,7 +189,7 @@ void MapTone(ImageDocument& doc, const ToneTable& table)
     })(doc, table);
 }
 
-void ApplyBrightContrast(ImageDocument& doc, std::span<const ChannelParams, 3> params)
+void ApplyBrightContrast(Image& doc, std::span<const ChannelParams, 3> params)
 {
     const ToneTable table = BuildToneTable(params);
     MapTone(doc, table);

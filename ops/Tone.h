@@ -49,16 +49,16 @@ ToneTable BuildToneTable(std::span<const ChannelParams, 3> params);
 // Rewrites every pixel of the image through the tables of params[0] (red,
 // byte 2 of a pixel), params[1] (green, byte 1) and params[2] (blue, byte 0).
 // Size, headers and padding bytes are left alone. Touches no flag.
-void ApplyBrightContrast(ImageDocument& doc, std::span<const ChannelParams, 3> params);
+void ApplyBrightContrast(Image& image, std::span<const ChannelParams, 3> params);
 
 // The pixel pass alone; from the Avx512Vbmi level on, 64 bytes at a time by
 // byte permutes.
-void MapTone(ImageDocument& doc, const ToneTable& table);
+void MapTone(Image& image, const ToneTable& table);
 
 namespace reference {
 
 // The plain loop that defines MapTone: one byte at a time in buffer order.
-void MapTone(ImageDocument& doc, const ToneTable& table);
+void MapTone(Image& image, const ToneTable& table);
 
 }  // namespace reference
 

@@ -80,8 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
 
-    showBlankImage(StartSide, StartSide, White);
-    doc_.BackColor = White;
+    createImage(StartSide, StartSide, White);
 }
 
 MainWindow::~MainWindow() = default;
@@ -149,43 +148,40 @@ const QImage& MainWindow::picture() const
 
 void MainWindow::setDocument(ImageDocument doc)
 {
-    QImage picture = PresentImage(doc);
-    doc_ = std::move(doc);
-    history_.Reset();
-    view_->setPicture(std::move(picture));
-    updateStatusBar();
+    Presentation next;
+    session_.Install(std::move(doc), preparing(next));
+    present(std::move(next));
     updateCaption();
 }
 
-void MainWindow::showImage()
+void MainWindow::createImage(int32_t width, int32_t height, TColor colour)
 {
-    view_->setPicture(PresentImage(doc_));
+    Presentation next;
+    session_.NewImage(width, height, colour, preparing(next));
+    present(std::move(next));
+    updateCaption();
 }
 
-void MainWindow::updateStatusBar()
+MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
 {
-    statusLabel_->setText(uiText(uitext::StatusSize).arg(doc_.Width()).arg(doc_.Height()));
+    return {PresentImage(doc), uiText(uitext::StatusSize).arg(doc.Width()).arg(doc.Height())};
+}
+
+EditSession::Prepare MainWindow::preparing(Presentation& presentation) const
+{
+    return [this, &presentation](const ImageDocument& doc) { presentation = prepare(doc); };
+}
+
+void MainWindow::present(Presentation&& presentation)
+{
+    view_->setPicture(std::move(presentation.picture));
+    statusLabel_->setText(presentation.status);
 }
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(QString::fromStdString(doc_.FileName) + uiText(uitext::CaptionSeparator) + uiText(msg::AppTitle));
-}
-
-void MainWindow::presentChange()
-{
-    showImage();
-    updateStatusBar();
-    doc_.Modified = true;
-}
-
-void MainWindow::showBlankImage(int32_t width, int32_t height, TColor colour)
-{
-    doc_.NewImage(width, height, colour);
-    history_.Reset();
-    showImage();
-    updateStatusBar();
-    updateCaption();
+    setWindowTitle(QString::fromStdString(document().FileName) + uiText(uitext::CaptionSeparator) +
+                   uiText(msg::AppTitle));
 }
 
 bool MainWindow::loadFile(const QString& fileName)
@@ -197,10 +193,8 @@ bool MainWindow::loadFile(const QString& fileName)
     {
         BusyCursor busy;
         error = LoadDocument(loaded, fileName.toStdString());
-        if (error == BmpError::None) {
-            loaded.BackColor = doc_.BackColor;
+        if (error == BmpError::None)
             setDocument(std::move(loaded));
-        }
     }
     if (error != BmpError::None) {
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
@@ -216,16 +210,13 @@ bool MainWindow::saveFile(const QString& fileName)
     BmpError error = BmpError::None;
     {
         BusyCursor busy;
-        error = SaveDocument(doc_, path);
+        error = SaveDocument(document(), path);
     }
     if (error != BmpError::None) {
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
-    doc_.Modified = false;
-    doc_.Untitled = false;
-    doc_.FileName = path;
-    history_.MarkSaved();
+    session_.Saved(path);
     lastFolder_ = QFileInfo(fileName).absolutePath();
     updateCaption();
     return true;

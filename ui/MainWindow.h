@@ -1,14 +1,16 @@
 // The main window: the menu, the picture in a scroll area, the status bar,
-// and the image document with the commands that change it. Each command
-// runs its dialog, stops unless the result is OK, calls the operation, then
-// presents the image and marks it modified (also when nothing visibly
-// changed).
+// and the editing session with the commands that change it. Each command
+// runs its dialog, stops unless the result is OK, and hands the operation to
+// the session, which runs it as one undoable step while the window prepares
+// the picture and the status line; what it prepared is shown once the step
+// has been taken whole.
 #pragma once
 
-#include "core/Document.h"
-#include "core/UndoHistory.h"
+#include "core/EditSession.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -42,9 +44,15 @@ public:
     // carries nothing else.
     static std::optional<QString> droppedFile(const QMimeData* mime);
 
-    const ImageDocument& document() const { return doc_; }
-    // Installs doc whole and presents it: picture, status line, caption.
+    const ImageDocument& document() const { return session_.Document(); }
+    const EditSession& session() const { return session_; }
+    bool isModified() const { return session_.IsModified(); }
+    // Installs doc whole as an unchanged image with a fresh history and
+    // presents it: picture, status line, caption.
     void setDocument(ImageDocument doc);
+    // What New does once its dialog is answered: a blank untitled image,
+    // whose colour becomes the background.
+    void createImage(int32_t width, int32_t height, TColor colour);
     // The picture as the window shows it.
     const QImage& picture() const;
 
@@ -117,36 +125,33 @@ private:
     QAction* addCommand(QMenu* menu, const char* caption, const char* name, void (MainWindow::*slot)(),
                         const QKeySequence& shortcut = QKeySequence());
 
-    // Presentation: whoever changes the document calls the ones whose
-    // subject changed.
-    void showImage();
-    void updateStatusBar();
+    // What the window shows of a document: made before the session counts a
+    // change (it may run out of memory), shown after (it cannot fail).
+    struct Presentation {
+        QImage picture;
+        QString status;
+    };
+    Presentation prepare(const ImageDocument& doc) const;
+    void present(Presentation&& presentation);
+    // The session's verb for prepare, filling presentation.
+    EditSession::Prepare preparing(Presentation& presentation) const;
     void updateCaption();
-    // After an operation: the picture, the size in the status bar, and the
-    // modified flag.
-    void presentChange();
-    // Runs operation on the document as one undoable step, under the busy
-    // cursor, and presents the result. operation returns false when it left
-    // the image as it was (a refused rotation): no step is kept then, though
-    // the image is presented and marked as changed all the same. Returns
-    // what operation returned.
-    bool runOperation(const std::function<bool()>& operation);
+    // Runs operation on the image as one undoable step, under the busy
+    // cursor, and shows the result. operation returns false when it left
+    // the image as it was (a refused rotation): no step is kept then, and
+    // nothing is shown again. Returns what operation returned.
+    bool runOperation(const EditSession::Operation& operation);
     // The same for an operation that always changes the image.
-    void applyOperation(const std::function<void()>& operation);
-    // Takes a step back (undo) or forward (redo) and presents it; back is
-    // its opposite, used to keep document and picture together when the
-    // picture cannot be made.
-    void stepHistory(bool (UndoHistory::*step)(ImageDocument&) noexcept,
-                     bool (UndoHistory::*back)(ImageDocument&) noexcept);
+    void applyOperation(const std::function<void(Image&)>& operation);
+    // Takes a step back or forward in the history and shows it.
+    void stepHistory(bool (EditSession::*step)(const EditSession::Prepare&));
     void showZoom();
     void openDropped(const QString& fileName);
     // The folder a file dialog starts in: the current file's, else the one
     // last used in this run, else the user's pictures folder, else home.
     QString dialogFolder() const;
-    void showBlankImage(int32_t width, int32_t height, TColor colour);
 
-    ImageDocument doc_;
-    UndoHistory history_;
+    EditSession session_;
     QScrollArea* scrollArea_ = nullptr;
     ImageView* view_ = nullptr;
     QLabel* statusLabel_ = nullptr;

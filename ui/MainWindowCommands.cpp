@@ -21,9 +21,9 @@
 
 bool MainWindow::maybeSave()
 {
-    if (!doc_.Modified)
+    if (!isModified())
         return true;
-    const QString text = uiText(msg::SaveChangesBefore) + QString::fromStdString(doc_.FileName) +
+    const QString text = uiText(msg::SaveChangesBefore) + QString::fromStdString(document().FileName) +
                          uiText(msg::SaveChangesAfter);
     switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
     case MessageAnswer::Yes:
@@ -31,7 +31,7 @@ bool MainWindow::maybeSave()
         // cancelled Save as or a file that could not be written keeps the
         // image modified, and the command stops.
         save();
-        return !doc_.Modified;
+        return !isModified();
     case MessageAnswer::No:
         return true;
     default:
@@ -52,8 +52,7 @@ void MainWindow::newImage()
     if (!maybeSave() || newImageDialog_->showModal() != ModalResult::Ok)
         return;
     const NewImageSettings chosen = newImageDialog_->settings();
-    showBlankImage(chosen.size.width, chosen.size.height, chosen.background);
-    doc_.BackColor = chosen.background;
+    createImage(chosen.size.width, chosen.size.height, chosen.background);
 }
 
 void MainWindow::open()
@@ -80,16 +79,16 @@ void MainWindow::openFile(const QString& fileName)
 
 void MainWindow::save()
 {
-    if (doc_.Untitled)
+    if (document().Untitled)
         saveAs();
     else
-        saveFile(QString::fromStdString(doc_.FileName));
+        saveFile(QString::fromStdString(document().FileName));
 }
 
 void MainWindow::saveAs()
 {
     const std::optional<QString> chosen =
-        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(doc_.FileName), dialogFolder()), this);
+        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(document().FileName), dialogFolder()), this);
     if (!chosen)
         return;
     lastFolder_ = QFileInfo(*chosen).absolutePath();
@@ -98,36 +97,36 @@ void MainWindow::saveAs()
 
 void MainWindow::invert()
 {
-    applyOperation([this] { InvertColors(doc_); });
+    applyOperation([](Image& image) { InvertColors(image); });
 }
 
 void MainWindow::fill()
 {
     // The dialog always proposes the background of the last new image; the
-    // fill does not change BackColor.
-    const std::optional<TColor> chosen = chooseColor(doc_.BackColor, this);
+    // fill does not change it.
+    const std::optional<TColor> chosen = chooseColor(session_.Background(), this);
     if (!chosen)
         return;
-    applyOperation([this, colour = *chosen] { doc_.FillImage(colour); });
+    applyOperation([colour = *chosen](Image& image) { image.FillImage(colour); });
 }
 
 void MainWindow::scale()
 {
-    scaleDialog_->setCurrentSize({doc_.Width(), doc_.Height()});
+    scaleDialog_->setCurrentSize({document().Width(), document().Height()});
     if (scaleDialog_->showModal() != ModalResult::Ok)
         return;
     const ImageSize size = scaleDialog_->imageSize();
-    applyOperation([this, size] { ScaleImage(doc_, size.width, size.height); });
+    applyOperation([size](Image& image) { ScaleImage(image, size.width, size.height); });
 }
 
 void MainWindow::mirrorLeftRight()
 {
-    applyOperation([this] { FlipHorizontal(doc_); });
+    applyOperation([](Image& image) { FlipHorizontal(image); });
 }
 
 void MainWindow::mirrorTopBottom()
 {
-    applyOperation([this] { FlipVertical(doc_); });
+    applyOperation([](Image& image) { FlipVertical(image); });
 }
 
 // A refused rotation leaves the image as it was and keeps no undo step; it
@@ -138,24 +137,29 @@ void MainWindow::rotate()
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
-    const bool rotated = runOperation(
-        [this, chosen] { return RotateImage(doc_, chosen.resize, chosen.angle) != RotateOutcome::TooLarge; });
-    if (!rotated)
+    const TColor background = session_.Background();
+    const bool rotated = runOperation([chosen, background](Image& image) {
+        return RotateImage(image, chosen.resize, chosen.angle, background) != RotateOutcome::TooLarge;
+    });
+    if (!rotated) {
+        present(prepare(document()));
+        session_.MarkChanged();
         messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    }
 }
 
 void MainWindow::brightnessContrast()
 {
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
-    applyOperation([this] { ApplyBrightContrast(doc_, brightnessDialog_->toneCurve()); });
+    applyOperation([this](Image& image) { ApplyBrightContrast(image, brightnessDialog_->toneCurve()); });
 }
 
 // Marked as a change even when the image is too small for the blur to
 // change anything.
 void MainWindow::blur()
 {
-    applyOperation([this] { BlurImage(doc_); });
+    applyOperation([](Image& image) { BlurImage(image); });
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
@@ -163,5 +167,5 @@ void MainWindow::customFilter()
 {
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
-    applyOperation([this] { ApplyFilter(doc_, filterDialog_->kernel()); });
+    applyOperation([this](Image& image) { ApplyFilter(image, filterDialog_->kernel()); });
 }

@@ -57,51 +57,40 @@ void MainWindow::createShortcuts()
     }
 }
 
-bool MainWindow::runOperation(const std::function<bool()>& operation)
+bool MainWindow::runOperation(const EditSession::Operation& operation)
 {
     BusyCursor busy;
-    UndoHistory::Snapshot before = history_.Capture(doc_);
-    const bool changed = operation();
-    if (changed)
-        history_.Commit(std::move(before));
-    presentChange();
-    return changed;
+    Presentation next;
+    if (!session_.Apply(operation, preparing(next)))
+        return false;
+    present(std::move(next));
+    return true;
 }
 
-void MainWindow::applyOperation(const std::function<void()>& operation)
+void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
 {
-    runOperation([&operation] {
-        operation();
+    runOperation([&operation](Image& image) {
+        operation(image);
         return true;
     });
 }
 
 void MainWindow::undo()
 {
-    stepHistory(&UndoHistory::Undo, &UndoHistory::Redo);
+    stepHistory(&EditSession::Undo);
 }
 
 void MainWindow::redo()
 {
-    stepHistory(&UndoHistory::Redo, &UndoHistory::Undo);
+    stepHistory(&EditSession::Redo);
 }
 
-void MainWindow::stepHistory(bool (UndoHistory::*step)(ImageDocument&) noexcept,
-                             bool (UndoHistory::*back)(ImageDocument&) noexcept)
+void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
 {
     BusyCursor busy;
-    if (!(history_.*step)(doc_))
-        return;
-    QImage picture;
-    try {
-        picture = PresentImage(doc_);
-    } catch (...) {
-        (history_.*back)(doc_);
-        throw;
-    }
-    view_->setPicture(std::move(picture));
-    updateStatusBar();
-    doc_.Modified = !history_.AtSavedState();
+    Presentation next;
+    if ((session_.*step)(preparing(next)))
+        present(std::move(next));
 }
 
 int MainWindow::zoomStep() const
@@ -225,8 +214,8 @@ void MainWindow::openDropped(const QString& fileName)
 
 QString MainWindow::dialogFolder() const
 {
-    if (!doc_.Untitled)
-        return QFileInfo(QString::fromStdString(doc_.FileName)).absolutePath();
+    if (!document().Untitled)
+        return QFileInfo(QString::fromStdString(document().FileName)).absolutePath();
     if (!lastFolder_.isEmpty())
         return lastFolder_;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

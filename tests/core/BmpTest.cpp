@@ -58,7 +58,6 @@ TEST(BmpRead, RoundTripKeepsHeadersAndEveryByte)
         EXPECT_EQ(loaded.InfoHeader.biXPelsPerMeter, 1234);
         EXPECT_EQ(loaded.RowPad, width & 3);
         EXPECT_EQ(loaded.FileName, dir.File("r.bmp"));
-        EXPECT_FALSE(loaded.Modified);
         EXPECT_FALSE(loaded.Untitled);
     }
 }
@@ -214,7 +213,6 @@ ReadOutcome Read(Reader reader, const std::vector<uint8_t>& bytes)
         return {e, {}, {}};
     }
     EXPECT_EQ(doc.FileName, path);
-    EXPECT_FALSE(doc.Modified);
     EXPECT_FALSE(doc.Untitled);
     return {e, Serialized(doc.FileHeader, doc.InfoHeader), testimg::Bytes(doc), doc.RowPad};
 }

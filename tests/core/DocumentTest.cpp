@@ -20,8 +20,6 @@ TEST(Document, NewImageMatchesTheStartUpState)
     EXPECT_EQ(doc.InfoHeader.biYPelsPerMeter, 3780);
     EXPECT_EQ(doc.FileName, "Безымянный");
     EXPECT_TRUE(doc.Untitled);
-    EXPECT_FALSE(doc.Modified);
-    EXPECT_EQ(doc.BackColor, 0u) << "NewImage leaves BackColor to its caller";
     for (int32_t i = 0; i < doc.ImageSize; ++i)
         ASSERT_EQ(doc.Bits[i], 0xFF) << i;
 }
@@ -52,14 +50,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CalcImageSizeTest,
                                            SizeCase{4, 1, 0, 12}, SizeCase{5, 1, 1, 16},
                                            SizeCase{2048, 2048, 0, 12582912}));
 
-// Every field of an installed image describes it; the name and the flags are
+// Every field of an installed image describes it; the name and the flag are
 // the document's own and stay.
 TEST(Document, ReplaceImageInstallsHeadersBufferAndLayoutTogether)
 {
     ImageDocument doc;
     doc.NewImage(3, 2, 0);
     doc.FileName = "a.bmp";
-    doc.Modified = true;
     Image image = Image::Allocate(5, 7);
     const uint8_t* fresh = image.Bits.get();
     doc.ReplaceImage(std::move(image));
@@ -72,7 +69,6 @@ TEST(Document, ReplaceImageInstallsHeadersBufferAndLayoutTogether)
     EXPECT_EQ(doc.FileHeader.bfSize, 54u + 112u);
     EXPECT_EQ(doc.FileHeader.bfOffBits, 54u);
     EXPECT_EQ(doc.FileName, "a.bmp");
-    EXPECT_TRUE(doc.Modified);
     EXPECT_TRUE(doc.Untitled);
 }
 

@@ -44,8 +44,7 @@ TEST(UndoHistory, UndoAndRedoWalkEveryStateBackAndForthInEveryByte)
     const std::vector<ImageDocument> states = States(5);
     ImageDocument doc = testimg::Copy(states[0]);
     doc.FileName = "/tmp/kept.bmp";
-    doc.Modified = true;
-    doc.BackColor = 0x123456;
+    doc.Untitled = true;
     UndoHistory history;
     history.Reset();
     for (int i = 1; i < 5; ++i)
@@ -63,10 +62,9 @@ TEST(UndoHistory, UndoAndRedoWalkEveryStateBackAndForthInEveryByte)
     }
     EXPECT_FALSE(history.Redo(doc));
     EXPECT_TRUE(SameImage(doc, states[4]));
-    // Only the image travels: name, flags and background stay.
+    // Only the image travels: the name and its flag stay.
     EXPECT_EQ(doc.FileName, "/tmp/kept.bmp");
-    EXPECT_TRUE(doc.Modified);
-    EXPECT_EQ(doc.BackColor, 0x123456u);
+    EXPECT_TRUE(doc.Untitled);
 }
 
 TEST(UndoHistory, ACommandAfterAnUndoForgetsTheRedoSteps)
@@ -197,8 +195,8 @@ TEST(UndoHistory, ResetForgetsEveryStep)
     EXPECT_TRUE(SameImage(doc, states[1]));
 }
 
-// After a copy that could not be made the command still runs: it is a
-// change, and nothing before it can be restored any more.
+// A change recorded without a snapshot (an image without pixels had none to
+// take) leaves nothing before it to restore.
 TEST(UndoHistory, AChangeWithoutASnapshotDropsTheHistory)
 {
     const std::vector<ImageDocument> states = States(3);
@@ -234,19 +232,17 @@ size_t AddressSpaceBytes()
 struct MemoryCase {
     std::string Name;
     int StepsBefore;       // commands recorded before memory runs short
-    size_t Headroom;       // address space left beyond what is in use
-    bool CopyMade;         // the retry after dropping the history succeeds
 };
 
 class UndoOutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
 
 }  // namespace
 
-// A 2048 x 2048 copy (12 MiB) is asked for with too little address space for
-// it: the history's steps are given back and the copy tried once more, so
-// with enough steps to free the command stays undoable; with none, the
-// snapshot is empty and the command is recorded as a change with no way back.
-TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
+// A 2048 x 2048 copy (12 MiB) is asked for with 4 MiB of address space to
+// spare: the copy is refused with std::bad_alloc and the history keeps every
+// step it had, so that a command that could not be undone is not run and
+// nothing of the past is lost for it.
+TEST_P(UndoOutOfMemoryTest, ARefusedCopyKeepsTheHistory)
 {
 #ifndef BMPEDIT_ADDRESS_SPACE_LIMITS
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
@@ -256,32 +252,37 @@ TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
         ImageDocument doc = testimg::RandomDocument(MaxImageSide, MaxImageSide, 1);
         UndoHistory history;
         history.Reset();
-        for (int i = 0; i < c.StepsBefore; ++i)
+        for (int i = 0; i < c.StepsBefore; ++i) {
             history.Commit(history.Capture(doc));
+            testimg::SetRgb(doc, i, 0, 0x010203);
+        }
         const ImageDocument expected = testimg::Copy(doc);
+        const size_t stored = history.StoredBytes();
         rlimit unlimited{};
         ::getrlimit(RLIMIT_AS, &unlimited);
         rlimit limit = unlimited;
-        limit.rlim_cur = AddressSpaceBytes() + c.Headroom;
+        limit.rlim_cur = AddressSpaceBytes() + (size_t{4} << 20);
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             return std::string("setrlimit failed");
-        UndoHistory::Snapshot before = history.Capture(doc);
+        std::string out;
+        try {
+            history.Capture(doc);
+            out = "copy";
+        } catch (const std::bad_alloc&) {
+            out = "refused";
+        }
         ::setrlimit(RLIMIT_AS, &unlimited);
-        std::string out = before.Empty() ? "empty" : "copy";
         out += " steps=" + std::to_string(history.UndoSteps());
-        testimg::SetRgb(doc, 0, 0, 0x010203);   // the command runs
-        history.Commit(std::move(before));
-        out += " undo=" + std::to_string(history.Undo(doc));
-        out += SameImage(doc, expected) ? " restored" : " changed";
+        out += history.StoredBytes() == stored ? " kept" : " lost";
+        out += SameImage(doc, expected) ? " same" : " changed";
         return out;
     });
     ASSERT_TRUE(r.Exited) << "signal " << r.Status;
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(r.Output, c.CopyMade ? "copy steps=0 undo=1 restored" : "empty steps=0 undo=0 changed");
+    EXPECT_EQ(r.Output, "refused steps=" + std::to_string(c.StepsBefore) + " kept same");
 #endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, UndoOutOfMemoryTest,
-                         ::testing::Values(MemoryCase{"steps_to_give_back", 3, size_t{4} << 20, true},
-                                           MemoryCase{"nothing_to_give_back", 0, size_t{4} << 20, false}),
+                         ::testing::Values(MemoryCase{"with_steps", 3}, MemoryCase{"without_steps", 0}),
                          [](const auto& info) { return info.param.Name; });

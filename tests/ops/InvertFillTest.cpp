@@ -37,7 +37,7 @@ void ExpectPaddingIsEE(const ImageDocument& doc)
 
 struct Invert {
     const char* Name;
-    void (*Run)(ImageDocument&);
+    void (*Run)(Image&);
 };
 const Invert Inverts[] = {{"fast", InvertColors}, {"reference", reference::InvertColors}};
 

@@ -17,7 +17,7 @@ using testimg::SetRgb;
 
 struct Flip {
     const char* Name;
-    void (*Run)(ImageDocument&);
+    void (*Run)(Image&);
 };
 const Flip Horizontal[] = {{"fast", FlipHorizontal}, {"reference", reference::FlipHorizontal}};
 const Flip Vertical[] = {{"fast", FlipVertical}, {"reference", reference::FlipVertical}};
@@ -39,7 +39,7 @@ using testimg::PixelNumber;
 
 TEST(FlipHorizontal, ReversesThePixelsOfEveryRow)
 {
-    ForEachWay(Horizontal, [](void (*flip)(ImageDocument&)) {
+    ForEachWay(Horizontal, [](void (*flip)(Image&)) {
         for (int32_t width : {1, 2, 3, 4, 5, 31, 32, 33, 100}) {
             SCOPED_TRACE("width " + std::to_string(width));
             ImageDocument doc = Numbered(width, 2);
@@ -54,7 +54,7 @@ TEST(FlipHorizontal, ReversesThePixelsOfEveryRow)
 
 TEST(FlipHorizontal, MovesPixelsAsWholeTriples)
 {
-    ForEachWay(Horizontal, [](void (*flip)(ImageDocument&)) {
+    ForEachWay(Horizontal, [](void (*flip)(Image&)) {
         ImageDocument doc;
         doc.ReplaceImage(Image::Allocate(2, 1));
         const uint8_t before[8] = {10, 20, 30, 40, 50, 60, 0xEE, 0xEE};
@@ -66,7 +66,7 @@ TEST(FlipHorizontal, MovesPixelsAsWholeTriples)
 
 TEST(FlipVertical, ReversesTheRowsAndLeavesTheMiddleOne)
 {
-    ForEachWay(Vertical, [](void (*flip)(ImageDocument&)) {
+    ForEachWay(Vertical, [](void (*flip)(Image&)) {
         for (int32_t height : {1, 2, 4, 5}) {
             SCOPED_TRACE("height " + std::to_string(height));
             ImageDocument doc = Numbered(7, height);
@@ -84,7 +84,7 @@ TEST(FlipVertical, ReversesTheRowsAndLeavesTheMiddleOne)
 TEST(Mirrors, PaddingStaysInPlaceForWidthsOneToThree)
 {
     for (const Flip(*flips)[2] : {&Horizontal, &Vertical}) {
-        ForEachWay(*flips, [](void (*flip)(ImageDocument&)) {
+        ForEachWay(*flips, [](void (*flip)(Image&)) {
             for (int32_t width : {1, 2, 3}) {
                 SCOPED_TRACE("width " + std::to_string(width));
                 ImageDocument doc = Numbered(width, 5);
@@ -109,7 +109,7 @@ TEST(Mirrors, PaddingStaysInPlaceForWidthsOneToThree)
 TEST(Mirrors, TwiceRestoresTheBuffer)
 {
     for (const Flip(*flips)[2] : {&Horizontal, &Vertical}) {
-        ForEachWay(*flips, [](void (*flip)(ImageDocument&)) {
+        ForEachWay(*flips, [](void (*flip)(Image&)) {
             for (auto [w, h] : {std::pair{1, 1}, {6, 5}, {67, 3}, {2048, 3}, {3, 2048}}) {
                 ImageDocument doc = testimg::RandomDocument(w, h, 42);
                 const std::vector<uint8_t> before = Bytes(doc);

@@ -20,14 +20,14 @@ namespace {
 
 struct GrowingOp {
     const char* Name;
-    void (*Run)(ImageDocument&);   // needs several megabytes more than the 1000 x 1000 source
+    void (*Run)(Image&);   // needs several megabytes more than the 1000 x 1000 source
 };
 
 const GrowingOp GrowingOps[] = {
-    {"NewImage", [](ImageDocument& d) { d.NewImage(MaxImageSide, MaxImageSide, 0); }},
-    {"ScaleImage", [](ImageDocument& d) { ScaleImage(d, MaxImageSide, MaxImageSide); }},
-    {"RotateImage", [](ImageDocument& d) { RotateImage(d, true, 45); }},
-    {"ApplyFilter", [](ImageDocument& d) { ApplyFilter(d, FilterKernel{}); }},
+    {"NewImage", [](Image& d) { static_cast<ImageDocument&>(d).NewImage(MaxImageSide, MaxImageSide, 0); }},
+    {"ScaleImage", [](Image& d) { ScaleImage(d, MaxImageSide, MaxImageSide); }},
+    {"RotateImage", [](Image& d) { RotateImage(d, true, 45, 0xFFFFFF); }},
+    {"ApplyFilter", [](Image& d) { ApplyFilter(d, FilterKernel{}); }},
 };
 
 // Caps the address space at what is mapped now plus headroom bytes.

@@ -97,7 +97,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
     for (int image = 0; image < images; ++image) {
         const auto [width, height] = rnd.Size();
         ImageDocument doc = testimg::RandomDocument(width, height, seed + static_cast<uint32_t>(image));
-        doc.BackColor = rnd.Colour();
+        TColor background = rnd.Colour();
         for (int step = 0; step < 80; ++step, ++steps) {
             ImageDocument expected = Copy(doc);
             // Each step on a random vector level, so that every path meets
@@ -146,8 +146,8 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
                 what += Describe("rotate", doc) + " by " + std::to_string(angle) + (resize ? " with resize" : "");
                 if (doc.ImageSize > 200000 && resize && std::fmod(std::fabs(angle), 90.0f) != 0)
                     break;   // a long thin image turned off the axes is refused or huge; keep the run short
-                const RotateOutcome got = RotateImage(doc, resize, angle);
-                const RotateOutcome want = reference::RotateImage(expected, resize, angle);
+                const RotateOutcome got = RotateImage(doc, resize, angle, background);
+                const RotateOutcome want = reference::RotateImage(expected, resize, angle, background);
                 ASSERT_EQ(got, want) << what;
                 break;
             }
@@ -172,7 +172,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
             }
             default:
                 what += "background colour";
-                doc.BackColor = expected.BackColor = rnd.Colour();
+                background = rnd.Colour();
                 break;
             }
             ASSERT_TRUE(testimg::SameImage(doc, expected)) << what << " (step " << steps << ")";

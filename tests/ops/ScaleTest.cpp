@@ -16,7 +16,7 @@ using testimg::SetRgb;
 
 struct Scale {
     const char* Name;
-    void (*Run)(ImageDocument&, int32_t, int32_t);
+    void (*Run)(Image&, int32_t, int32_t);
 };
 const Scale Scales[] = {{"fast", ScaleImage}, {"reference", reference::ScaleImage}};
 

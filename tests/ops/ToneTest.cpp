@@ -131,7 +131,6 @@ TEST(ApplyBrightContrast, RedTableActsOnTheLastByteOfAPixel)
     EXPECT_EQ(doc.Bits[1], 20);
     EXPECT_EQ(doc.Bits[2], 158);
     EXPECT_EQ(doc.Bits[3], 0xAB);
-    EXPECT_FALSE(doc.Modified);
 }
 
 TEST(ApplyBrightContrast, ChannelsGoToTheirBytesAndPaddingStays)

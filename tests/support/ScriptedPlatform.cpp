@@ -108,21 +108,21 @@ QAction* Action(const char* name)
 
 void MarkModified()
 {
-    ImageDocument doc = testimg::Copy(Editor().document());
-    doc.Modified = true;
-    Editor().setDocument(std::move(doc));
+    // Inverted twice: the same picture, changed since it was made.
+    Editor().invert();
+    Editor().invert();
 }
 
 void SetBackColor(TColor colour)
 {
     ImageDocument doc = testimg::Copy(Editor().document());
-    doc.BackColor = colour;
+    Editor().createImage(1, 1, colour);
     Editor().setDocument(std::move(doc));
 }
 
 void ShowBlankImage(int32_t width, int32_t height, TColor colour)
 {
-    ImageDocument doc = testimg::Copy(Editor().document());
+    ImageDocument doc;
     doc.NewImage(width, height, colour);
     Editor().setDocument(std::move(doc));
 }

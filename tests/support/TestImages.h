@@ -56,10 +56,8 @@ inline ImageDocument Copy(const ImageDocument& doc)
     copy.InfoHeader = doc.InfoHeader;
     copy.ImageSize = doc.ImageSize;
     copy.RowPad = doc.RowPad;
-    copy.Modified = doc.Modified;
     copy.Untitled = doc.Untitled;
     copy.FileName = doc.FileName;
-    copy.BackColor = doc.BackColor;
     copy.Bits.reset(new uint8_t[static_cast<size_t>(doc.ImageSize)]);
     std::memcpy(copy.Bits.get(), doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
     return copy;

@@ -488,7 +488,7 @@ void BrightDialogTest::okAppliesTheChannelsToTheImage()
     QCOMPARE(doc.Bits[1], uint8_t(20));
     QCOMPARE(doc.Bits[2], uint8_t(158));
     QCOMPARE(doc.Bits[3], uint8_t(0x5A));
-    QVERIFY(doc.Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(158, 20, 10));
     QVERIFY(platform_->messages.empty());
 }
@@ -505,7 +505,7 @@ void BrightDialogTest::okAtOnceIsTheIdentityYetModifies()
     platform_->dialogs.push_back([](ModalDialog&) { return ModalResult::Ok; });
     Action("brightnessContrastAction")->trigger();
     QCOMPARE(testimg::Bytes(Editor().document()), before);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
 }
 
 void BrightDialogTest::cancelAndEscapeLeaveTheImage()
@@ -530,7 +530,7 @@ void BrightDialogTest::cancelAndEscapeLeaveTheImage()
     QCOMPARE(platform_->shownDialogs.size(), size_t(2));
     QCOMPARE(DialogOf<BrightnessDialog>().modalResult(), ModalResult::Cancel);
     QCOMPARE(testimg::Bytes(Editor().document()), before);
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QCOMPARE(View()->picture(), picture);
 }
 

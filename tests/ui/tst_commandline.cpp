@@ -26,7 +26,7 @@ void VerifyStartImage()
     QCOMPARE(Editor().windowTitle(), StartCaption);
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 256, Высота: 256"));
     QVERIFY(doc.Untitled);
-    QVERIFY(!doc.Modified);
+    QVERIFY(!Editor().isModified());
     QCOMPARE(Editor().picture().size(), QSize(256, 256));
     QCOMPARE(Editor().picture().pixel(255, 255) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -142,7 +142,7 @@ void CommandLineTest::fileOpensAsTheOpenDialogsChoice()
     QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
     // The next open dialog starts from this file, as after a dialog's choice.
     platform.openNames = {std::nullopt};

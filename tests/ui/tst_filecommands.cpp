@@ -219,7 +219,7 @@ void FileCommandsTest::cancelStopsTheCommandAndNoGoesOnWithoutSaving()
     // dialog) is as it was and still changed.
     QVERIFY(platform.proposedSaveNames.empty());
     QVERIFY(testimg::Bytes(Editor().document()) == changed);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(Editor().windowTitle(), Caption(Untitled));
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -253,7 +253,7 @@ void FileCommandsTest::yesSavesTheLoadedFileThenGoesOn()
     QCOMPARE(platform.messages[0].text, Question(path));
     QCOMPARE(FileBytes(path), expected);   // written at once, no dialog
     QVERIFY(platform.proposedSaveNames.empty());
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(WentOn(platform, which));
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -293,7 +293,7 @@ void FileCommandsTest::yesWhoseSaveDidNotHappenStopsTheCommand()
     QVERIFY(!WentOn(platform, which));
     QVERIFY(Editor().isVisible());
     QVERIFY(testimg::Bytes(Editor().document()) == changed);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(Editor().document().Untitled);
     QCOMPARE(Editor().windowTitle(), Caption(Untitled));
 }
@@ -315,14 +315,14 @@ void FileCommandsTest::saveOfANewImageGoesThroughSaveAsUntilItSucceeds()
     QCOMPARE(platform.messages[0].flags, ErrorBox);
     QCOMPARE(Editor().document().FileName, Untitled.toStdString());
     QCOMPARE(Editor().windowTitle(), Caption(Untitled));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(Editor().document().Untitled);
 
     Action("saveAction")->trigger();   // Save as again, still proposing the new name
     QVERIFY(platform.proposedSaveNames == (std::vector<QString>{Untitled, Untitled}));
     QCOMPARE(FileBytes(path), expected);
     QCOMPARE(Editor().windowTitle(), Caption(path));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
 
     // Save of an unchanged saved image writes the file again, without a dialog.
@@ -336,7 +336,7 @@ void FileCommandsTest::saveOfANewImageGoesThroughSaveAsUntilItSucceeds()
     Action("saveAsAction")->trigger();
     QCOMPARE(platform.proposedSaveNames.back(), path);
     QCOMPARE(FileBytes(path), expected);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(Editor().windowTitle(), Caption(path));
     QCOMPARE(platform.messages.size(), size_t(1));
     QVERIFY(platform.unexpected.isEmpty());
@@ -357,10 +357,10 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     QCOMPARE(doc.ImageSize, 15000);
     for (int32_t i = 0; i < doc.ImageSize; i += 3)
         QVERIFY2(doc.Bits[i] == 0 && doc.Bits[i + 1] == 0 && doc.Bits[i + 2] == 0xFF, "every pixel red");
-    QCOMPARE(doc.BackColor, TColor(0x0000FF));
+    QCOMPARE(Editor().session().Background(), TColor(0x0000FF));
     QCOMPARE(doc.FileName, Untitled.toStdString());
     QVERIFY(doc.Untitled);
-    QVERIFY(!doc.Modified);
+    QVERIFY(!Editor().isModified());
     QCOMPARE(Editor().windowTitle(), Caption(Untitled));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 100, Высота: 50"));
     QCOMPARE(View()->size(), QSize(100, 50));
@@ -381,14 +381,14 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     QCOMPARE(platform.messages[0].text, QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048"));
     QCOMPARE(doc.Width(), 100);
     QVERIFY(testimg::Bytes(doc) == red);
-    QCOMPARE(doc.BackColor, TColor(0x0000FF));
+    QCOMPARE(Editor().session().Background(), TColor(0x0000FF));
 
     // 256 x 256 white gives the start-up document again.
     platform.colors = {TColor(0xFFFFFF)};
     platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("256"), QStringLiteral("256")));
     Action("newAction")->trigger();
     QCOMPARE(DocumentBytes(doc, dir.filePath(QStringLiteral("again.bmp"))), startUp);
-    QCOMPARE(doc.BackColor, TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 256, Высота: 256"));
     QCOMPARE(platform.messages.size(), size_t(1));
     QVERIFY(platform.unexpected.isEmpty());
@@ -408,9 +408,9 @@ void FileCommandsTest::openLoadsTheChosenFile()
     QCOMPARE(Editor().windowTitle(), Caption(path));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(letter));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
-    QCOMPARE(Editor().document().BackColor, TColor(0x123456));
+    QCOMPARE(Editor().session().Background(), TColor(0x123456));
 
     // A failed load shows its message and leaves the image.
     Action("openAction")->trigger();

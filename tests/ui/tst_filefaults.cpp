@@ -31,7 +31,7 @@ QString WindowState(const ScriptedPlatform& platform)
           << QStringLiteral("status: ") + Child<QLabel>(&Editor(), "statusLabel")->text()
           << QStringLiteral("FileName: ") + QString::fromStdString(doc.FileName)
           << QStringLiteral("Modified: %1, Untitled: %2")
-                 .arg(doc.Modified ? "true" : "false", doc.Untitled ? "true" : "false")
+                 .arg(Editor().isModified() ? "true" : "false", doc.Untitled ? "true" : "false")
           << QStringLiteral("picture: %1x%2, top left %3")
                  .arg(View()->picture().width())
                  .arg(View()->picture().height())
@@ -102,8 +102,8 @@ void FileFaultsTest::failedSaveChangesNothing()
     ImageDocument inverted = testimg::Copy(Editor().document());
     for (int32_t i = 0; i < inverted.ImageSize; ++i)
         inverted.Bits[i] = static_cast<uint8_t>(~inverted.Bits[i]);
-    inverted.Modified = true;
     Editor().setDocument(std::move(inverted));
+    MarkModified();
     const QString before = WindowState(platform);
     const QByteArray fileBefore = ReadFile(picture);
     const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -530,7 +530,7 @@ void FilterDialogTest::blurCommandAveragesAndMarksTheImage()
     BlurImage(expected);
     Action("blurAction")->trigger();
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(View()->picture(), PresentImage(expected));
 
     // Too narrow to change: shown and marked all the same.
@@ -538,7 +538,7 @@ void FilterDialogTest::blurCommandAveragesAndMarksTheImage()
     const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
     Action("blurAction")->trigger();
     QVERIFY(testimg::Bytes(Editor().document()) == before);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(View()->picture().size(), QSize(1, 5));
     QVERIFY(platform.messages.empty());
 }
@@ -560,7 +560,7 @@ void FilterDialogTest::cancelKeepsTheChangesAndLeavesTheImage()
     QCOMPARE(platform.shownDialogs.size(), size_t(1));
     QCOMPARE(platform.shownDialogs[0], static_cast<ModalDialog*>(&Filter()));
     QVERIFY(testimg::Bytes(Editor().document()) == before);
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
 
     // The next showing starts from the changed kernel; OK applies it.
     QStringList shown;
@@ -574,7 +574,7 @@ void FilterDialogTest::cancelKeepsTheChangesAndLeavesTheImage()
     ApplyFilter(expected, Filter().kernel());
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
     QVERIFY(testimg::Bytes(Editor().document()) != before);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(View()->picture(), PresentImage(expected));
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -604,7 +604,7 @@ void FilterDialogTest::okAppliesTheLastAcceptedValues()
     half.At(1, 1) = 0.5f;
     ApplyFilter(expected, half);
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
 }
 
 QTEST_MAIN(FilterDialogTest)

@@ -23,7 +23,7 @@ void LoadLetterF(QTemporaryDir& dir)
     ImageDocument f = testimg::LetterF();
     QCOMPARE(SaveDocument(f, path.toStdString()), BmpError::None);
     Editor().loadFile(path);
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
 }
 
 // The picture on screen, top row first: 'R' red, '.' blue, 'C' cyan, 'Y'
@@ -92,7 +92,7 @@ void ImageCommandsTest::commandsPresentTheResultAndMarkModified()
     action->trigger();
 
     QCOMPARE(Shown(), shown);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), status);
     QCOMPARE(Editor().windowTitle(), caption);
     QCOMPARE(View()->size(), QSize(6, 5));
@@ -118,7 +118,7 @@ void ImageCommandsTest::commandsMarkModifiedWhenNothingVisiblyChanges()
     const std::vector<uint8_t> before = testimg::Bytes(Editor().document());   // the white start-up image
     (command == 12 ? Action("mirrorLeftRightAction") : command == 13 ? Action("mirrorTopBottomAction") : Action("fillAction"))->trigger();
     QVERIFY(testimg::Bytes(Editor().document()) == before);
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(platform.unexpected.isEmpty());
 }
 
@@ -131,10 +131,10 @@ void ImageCommandsTest::invertRunsFromItsShortcut()
     QTest::keyClick((&Editor()), Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(0, 0, 0));
     QCOMPARE(Editor().document().Bits[0], uint8_t(0));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QTest::keyClick((&Editor()), Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(View()->picture().pixel(255, 255), qRgb(255, 255, 255));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
 }
 
 void ImageCommandsTest::fillPaintsTheChosenColourAndKeepsBackColor()
@@ -157,8 +157,8 @@ void ImageCommandsTest::fillPaintsTheChosenColourAndKeepsBackColor()
     QCOMPARE(doc.Bits[18], uint8_t(0xEE));   // the fixture's padding stays
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(200, 100, 50));
     QCOMPARE(View()->picture().pixel(5, 4), qRgb(200, 100, 50));
-    QVERIFY(doc.Modified);
-    QCOMPARE(doc.BackColor, TColor(0xFFFFFF));
+    QVERIFY(Editor().isModified());
+    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
 }
 
@@ -175,8 +175,8 @@ void ImageCommandsTest::cancelledFillChangesNothing()
     QCOMPARE(platform.initialColors.size(), size_t(1));
     QVERIFY(testimg::Bytes(Editor().document()) == before);
     QCOMPARE(View()->picture(), shown);
-    QVERIFY(!Editor().document().Modified);
-    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QVERIFY(!Editor().isModified());
+    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
     QVERIFY(platform.unexpected.isEmpty());
 }
 
@@ -193,7 +193,7 @@ void ImageCommandsTest::fillProposesTheLastNewBackgroundNotTheLastFill()
     Action("fillAction")->trigger();
     QCOMPARE(View()->picture().pixel(3, 2), qRgb(0, 255, 0));
     QCOMPARE(platform.initialColors, (std::vector<TColor>{0x0000FF, 0x0000FF}));
-    QCOMPARE(Editor().document().BackColor, TColor(0x0000FF));
+    QCOMPARE(Editor().session().Background(), TColor(0x0000FF));
 }
 
 void ImageCommandsTest::scaleOpensWithTheCurrentSizeAndResizes()
@@ -228,7 +228,7 @@ void ImageCommandsTest::scaleOpensWithTheCurrentSizeAndResizes()
     QCOMPARE(View()->picture().pixel(1, 3), qRgb(255, 0, 0));
     QCOMPARE(View()->picture().pixel(7, 5), qRgb(255, 0, 0));    // middle bar
     QCOMPARE(View()->picture().pixel(8, 5), qRgb(0, 0, 255));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(platform.messages.empty());
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -249,7 +249,7 @@ void ImageCommandsTest::cancelledScaleChangesNothing()
     QVERIFY(testimg::Bytes(Editor().document()) == before);
     QCOMPARE(Editor().document().Width(), 6);
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(platform.unexpected.isEmpty());
 }
 
@@ -269,7 +269,7 @@ void ImageCommandsTest::scaleToTheSameSizeCopiesAndMarksModified()
     QCOMPARE(after.size(), before.size());
     for (int32_t y = 0; y < 5; ++y)   // padding is not carried over
         QVERIFY(std::equal(before.begin() + y * 20, before.begin() + y * 20 + 18, after.begin() + y * 20));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(platform.unexpected.isEmpty());
 }
 

@@ -39,8 +39,8 @@ void MainWindowTest::startsWithTheBlankImage()
     QCOMPARE(picture.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(picture.pixel(255, 255), qRgb(255, 255, 255));
     QVERIFY(Editor().document().Untitled);
-    QVERIFY(!Editor().document().Modified);
-    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QVERIFY(!Editor().isModified());
+    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
     QCOMPARE(Editor().centralWidget()->backgroundRole(), QPalette::Dark);
     QVERIFY(platform.messages.empty());
 }
@@ -102,9 +102,9 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(View()->size(), QSize(6, 5));
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(255, 0, 0));
     QCOMPARE(View()->picture().pixel(5, 0), qRgb(0, 0, 255));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
-    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
 
     MarkModified();
     Editor().loadFile(dir.filePath(QStringLiteral("missing.bmp")));
@@ -115,7 +115,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
     QCOMPARE(View()->size(), QSize(6, 5));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
 }
 
 // Qt writes its own header layout; the picture must come back pixel for
@@ -191,14 +191,14 @@ void MainWindowTest::failedSaveKeepsNameAndFlags()
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
     QCOMPARE(platform.messages[0].flags, ErrorBox);
     QCOMPARE(Editor().windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(Editor().document().Untitled);
 
     const QString good = dir.filePath(QStringLiteral("a.bmp"));
     Editor().saveFile(good);
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(Editor().windowTitle(), good + QStringLiteral(" - Редактор изображений"));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
     QCOMPARE(QFileInfo(good).size(), qint64(196662));
 }

@@ -352,7 +352,7 @@ void RotateTest::commandRotatesPresentsAndMarksModified()
     QCOMPARE(platform.shownDialogs.size(), size_t(1));
     QCOMPARE(platform.shownDialogs[0], static_cast<ModalDialog*>(&DialogOf<RotateDialog>()));
     QVERIFY(platform.messages.empty());
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 5, Высота: 6"));
     // On screen the F lies turned clockwise: its stem along the top edge,
     // the stem's top at the top right, the bars hanging down from it.
@@ -376,7 +376,7 @@ void RotateTest::cancelledCommandChangesNothing()
         return ModalResult::Cancel;
     });
     Action("rotateAction")->trigger();
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(testimg::Bytes(Editor().document()) == before);
 }
 
@@ -400,7 +400,7 @@ void RotateTest::refusedRotationShowsItsMessageAndStillMarksModified()
     QCOMPARE(Editor().document().Bits.get(), bits);
     QCOMPARE(Editor().document().Width(), 2048);
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 2048, Высота: 2048"));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
 }
 
 void RotateTest::backgroundIsBackColor()

@@ -20,7 +20,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fstream>
 #include <functional>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define BMPEDIT_ADDRESS_SPACE_LIMITS 1
+#endif
 
 namespace {
 
@@ -106,6 +115,25 @@ void Invert()
     Action("invertAction")->trigger();
 }
 
+#ifdef BMPEDIT_ADDRESS_SPACE_LIMITS
+// Runs act with the address space capped at what is in use plus headroom.
+// Every large block is then mapped afresh and returned on release, so the
+// cap meets exactly the allocations act makes.
+void WithAddressSpace(size_t headroom, const std::function<void()>& act)
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit unlimited{};
+    ::getrlimit(RLIMIT_AS, &unlimited);
+    rlimit limit = unlimited;
+    limit.rlim_cur = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+    QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
+    act();
+    ::setrlimit(RLIMIT_AS, &unlimited);
+}
+#endif
+
 }  // namespace
 
 class UndoTest : public QObject {
@@ -117,6 +145,8 @@ private slots:
     void shortcutsRunUndoAndRedo();
     void twentyStepsAreKept();
     void newAndOpenStartAFreshHistory();
+    void aPictureThatCannotBeMadeChangesNothing_data();
+    void aPictureThatCannotBeMadeChangesNothing();
     void aFailedOpenKeepsTheHistory();
     void changedMarkFollowsTheSavedImage();
     void refusedRotationAddsNoStep();
@@ -152,10 +182,10 @@ void UndoTest::everyCommandIsUndoneAndRedoneExactly()
 
     Editor().undo();
     ExpectShown(before, "undo");
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     Editor().redo();
     ExpectShown(after, "redo");
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     Editor().undo();
     ExpectShown(before, "undo again");
     QCOMPARE(Editor().windowTitle(), caption);
@@ -204,7 +234,7 @@ void UndoTest::twentyStepsAreKept()
     ExpectShown(inverted, "the oldest step kept");
     Editor().undo();
     ExpectShown(inverted, "no step older than twenty");
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
 }
 
 void UndoTest::newAndOpenStartAFreshHistory()
@@ -212,6 +242,9 @@ void UndoTest::newAndOpenStartAFreshHistory()
     ScriptedPlatform platform;
     EditorFixture fixture;
     QTemporaryDir dir;
+    // A picture of its own, changed, so that the images before New differ
+    // from the blank one it makes.
+    Load(dir, testimg::RandomDocument(5, 3, 9), "first.bmp");
     Invert();
     // New, answering No to the question about the changes.
     platform.answers.push_back(MessageAnswer::No);
@@ -223,7 +256,7 @@ void UndoTest::newAndOpenStartAFreshHistory()
     const ImageDocument blank = testimg::Copy(Editor().document());
     Editor().undo();
     ExpectShown(blank, "undo after New");
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
 
     Invert();
     const QString path = dir.filePath(QStringLiteral("opened.bmp"));
@@ -236,8 +269,59 @@ void UndoTest::newAndOpenStartAFreshHistory()
     ExpectShown(file, "undo after Open");
     Editor().redo();
     ExpectShown(file, "redo after Open");
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(platform.unexpected.isEmpty());
+}
+
+// A 2048 x 2048 picture whose picture for the screen (12 MiB) cannot be
+// made after the step was taken: the memory message shows, and the image,
+// the history, the mark and the screen stay as they were, so that a save
+// writes what the window shows.
+void UndoTest::aPictureThatCannotBeMadeChangesNothing_data()
+{
+    QTest::addColumn<int>("verb");   // 0 a command, 1 undo, 2 redo
+    QTest::newRow("command") << 0;
+    QTest::newRow("undo") << 1;
+    QTest::newRow("redo") << 2;
+}
+
+void UndoTest::aPictureThatCannotBeMadeChangesNothing()
+{
+#ifndef BMPEDIT_ADDRESS_SPACE_LIMITS
+    QSKIP("the sanitizers reserve address space of their own");
+#else
+    QFETCH(int, verb);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QTemporaryDir dir;
+    const ImageDocument original = testimg::RandomDocument(MaxImageSide, MaxImageSide, 5);
+    Load(dir, original);
+    Invert();
+    if (verb == 2)
+        Editor().undo();
+    const ImageDocument before = testimg::Copy(Editor().document());
+    const bool modified = Editor().isModified();
+    const bool canUndo = Editor().session().CanUndo();
+    const bool canRedo = Editor().session().CanRedo();
+    // A command's own copy for its undo step still fits, the picture does
+    // not; undo and redo make nothing but the picture.
+    const size_t headroom = (verb == 0 ? size_t{16} : size_t{4}) << 20;
+    WithAddressSpace(headroom, [verb] {
+        if (verb == 0)
+            Invert();
+        else
+            Action(verb == 1 ? "undoAction" : "redoAction")->trigger();
+    });
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("Недостаточно памяти для изображения"));
+    ExpectShown(before, "the image and the screen as before");
+    QCOMPARE(Editor().isModified(), modified);
+    QCOMPARE(Editor().session().CanUndo(), canUndo);
+    QCOMPARE(Editor().session().CanRedo(), canRedo);
+    // The history still leads where it led: back to the picture loaded.
+    Editor().undo();
+    ExpectShown(original, "undo afterwards");
+#endif
 }
 
 void UndoTest::aFailedOpenKeepsTheHistory()
@@ -263,7 +347,7 @@ void UndoTest::changedMarkFollowsTheSavedImage()
     EditorFixture fixture;
     QTemporaryDir dir;
     Load(dir, testimg::LetterF());
-    auto modified = [] { return Editor().document().Modified; };
+    auto modified = [] { return Editor().isModified(); };
     Invert();
     QVERIFY(modified());
     Editor().undo();
@@ -308,7 +392,7 @@ void UndoTest::refusedRotationAddsNoStep()
     Action("rotateAction")->trigger();
     QCOMPARE(platform.messages.size(), size_t(1));
     ExpectShown(large, "refused rotation");
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     Editor().undo();
     ExpectShown(black, "the undo takes back the scaling");
     Editor().undo();
@@ -324,7 +408,7 @@ void UndoTest::nothingToUndoChangesNothing()
     Editor().undo();
     Editor().redo();
     ExpectShown(white, "no steps");
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(platform.messages.empty());
 }
 

@@ -153,7 +153,7 @@ void ViewTest::zoomChangesOnlyTheView()
     Action("zoomInAction")->trigger();
     Action("zoomInAction")->trigger();
     QVERIFY(testimg::SameImage(Editor().document(), file));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QCOMPARE(Status(), status);
     QCOMPARE(View()->picture(), PresentImage(file));
     // A command keeps the zoom, also one that changes the size.
@@ -282,7 +282,7 @@ void ViewTest::droppedFileOpensLikeOpen()
     QVERIFY(testimg::SameImage(Editor().document(), file));
     QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
     QCOMPARE(Status(), QStringLiteral("Ширина: 6, Высота: 5"));
-    QVERIFY(!Editor().document().Modified);
+    QVERIFY(!Editor().isModified());
     QVERIFY(platform.messages.empty());
 }
 
@@ -299,7 +299,7 @@ void ViewTest::dropAsksAboutChangesFirst()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Предупреждение"));
     QVERIFY(testimg::SameImage(Editor().document(), changed));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QVERIFY(Drop(UrlsData({QUrl::fromLocalFile(path)})));
     QCOMPARE(platform.messages.size(), size_t(2));
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
@@ -359,7 +359,7 @@ void ViewTest::droppedFileThatFailsLeavesEverything()
     QCOMPARE(platform.messages.size(), size_t(2));
     QCOMPARE(platform.messages[1].flags, ErrorBox);
     QVERIFY(testimg::SameImage(Editor().document(), black));
-    QVERIFY(Editor().document().Modified);
+    QVERIFY(Editor().isModified());
     QCOMPARE(Editor().zoomStep(), 1);
     Editor().undo();
     QVERIFY(testimg::SameImage(Editor().document(), white));

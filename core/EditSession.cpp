@@ -1,0 +1,82 @@
+#include "core/EditSession.h"
+
+#include <utility>
+
+EditSession::EditSession(size_t maxSteps, size_t maxBytes) : history_(maxSteps, maxBytes)
+{
+    history_.Reset();
+}
+
+void EditSession::NewImage(int32_t width, int32_t height, TColor colour, const Prepare& prepare)
+{
+    ImageDocument blank;
+    blank.NewImage(width, height, colour);
+    Install(std::move(blank), prepare);
+    background_ = colour;
+}
+
+void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
+{
+    prepare(doc);
+    doc_ = std::move(doc);
+    history_.Reset();
+    markedChanged_ = false;
+}
+
+void EditSession::Saved(const std::string& fileName)
+{
+    doc_.FileName = fileName;
+    doc_.Untitled = false;
+    history_.MarkSaved();
+    markedChanged_ = false;
+}
+
+bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
+{
+    UndoHistory::Snapshot before = history_.Capture(doc_);
+    // Puts the image of before back; what the command made is let go.
+    auto restore = [this, &before] {
+        Image made = std::move(static_cast<Image&>(doc_));
+        doc_.ReplaceImage(std::move(before.Copy));
+        history_.Discard(std::move(made));
+    };
+    bool changed = false;
+    try {
+        changed = operation(doc_);
+        if (changed)
+            prepare(doc_);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    if (!changed) {
+        history_.Discard(std::move(before));
+        return false;
+    }
+    history_.Commit(std::move(before));
+    return true;
+}
+
+bool EditSession::Undo(const Prepare& prepare)
+{
+    return Step(&UndoHistory::Undo, &UndoHistory::Redo, prepare);
+}
+
+bool EditSession::Redo(const Prepare& prepare)
+{
+    return Step(&UndoHistory::Redo, &UndoHistory::Undo, prepare);
+}
+
+bool EditSession::Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
+                       bool (UndoHistory::*back)(ImageDocument&) noexcept, const Prepare& prepare)
+{
+    if (!(history_.*step)(doc_))
+        return false;
+    try {
+        prepare(doc_);
+    } catch (...) {
+        (history_.*back)(doc_);
+        throw;
+    }
+    return true;
+}
