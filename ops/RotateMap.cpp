@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/Simd.h"
-#include "ops/NeonKernels.h"
+#include "ops/NeonPaths.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 #include "ui/DesktopPlatform.h"
 
 #include "ui/CommonDialogs.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>

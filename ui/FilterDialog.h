@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ops/Filter.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <QLineEdit>
 #include <QPointer>

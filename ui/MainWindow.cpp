@@ -6,7 +6,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/FilterDialog.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 #include "ui/ImageView.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"

@@ -1,4 +1,4 @@
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include "ui/Texts.h"
 

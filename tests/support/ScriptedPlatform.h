@@ -4,7 +4,7 @@
 // a cancel.
 #pragma once
 
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformBackend.h"
 

@@ -5,7 +5,7 @@
 // translations, so the boxes show the buttons a user sees.
 #include "support/ScriptedPlatform.h"
 #include "ui/DesktopPlatform.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>

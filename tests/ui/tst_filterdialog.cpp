@@ -608,4 +608,4 @@ void FilterDialogTest::okAppliesTheLastAcceptedValues()
 }
 
 QTEST_MAIN(FilterDialogTest)
-#include "tst_filter.moc"
+#include "tst_filterdialog.moc"

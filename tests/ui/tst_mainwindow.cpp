@@ -230,4 +230,4 @@ void MainWindowTest::exceptionInACommandIsShownAndDocumentKept()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "tst_main.moc"
+#include "tst_mainwindow.moc"

@@ -522,4 +522,4 @@ void ViewTest::qtFileDialogShowsItsColumnsWhole()
 }
 
 QTEST_MAIN(ViewTest)
-#include "tst_view.moc"
+#include "tst_mainwindowview.moc"

@@ -314,4 +314,4 @@ void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard()
 }
 
 QTEST_MAIN(SizeDialogsTest)
-#include "tst_sizedialogs.moc"
+#include "tst_sizedialog.moc"
