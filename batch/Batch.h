@@ -40,7 +40,7 @@ struct Option {
 const std::vector<Option>& Options();
 
 // Parsing helpers shared by the options.
-std::optional<TColor> ParseColorHex(const std::string& text);   // RRGGBB -> 0x00BBGGRR
+std::optional<RgbColor> ParseColorHex(const std::string& text);   // RRGGBB -> 0x00BBGGRR
 std::vector<std::string> SplitList(const std::string& text, char separator);
 // Reads a width and a height as the editor's size dialogs check them. On a
 // text that is no integer, error becomes syntaxHelp; on a size outside

@@ -16,7 +16,7 @@ std::optional<Step> MakeInvert(const std::string&, std::string&)
 
 std::optional<Step> MakeFill(const std::string& value, std::string& error)
 {
-    const std::optional<TColor> colour = ParseColorHex(value);
+    const std::optional<RgbColor> colour = ParseColorHex(value);
     if (!colour) {
         error = "the colour must be six hexadecimal digits RRGGBB, for example C86432";
         return std::nullopt;

@@ -34,7 +34,7 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
 
 std::optional<Step> MakeBackgroundStep(const std::string& value, std::string& error)
 {
-    const std::optional<TColor> colour = ParseColorHex(value);
+    const std::optional<RgbColor> colour = ParseColorHex(value);
     if (!colour) {
         error = "the colour must be six hexadecimal digits RRGGBB";
         return std::nullopt;

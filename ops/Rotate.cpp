@@ -67,7 +67,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 }
 
 RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
-                                TColor background)
+                                RgbColor background)
 {
     RotateMapping m;
     m.Source = source.Bits.get();

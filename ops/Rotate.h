@@ -56,7 +56,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 // The mapping of source into a NewW x NewH target at target (rows of
 // 3 * NewW + NewW mod 4 bytes) with the steps and start values of params.
 RotateMapping MakeRotateMapping(const ImageDocument& source, const RotateParams& params, uint8_t* target,
-                                TColor background);
+                                RgbColor background);
 
 enum class RotateOutcome {
     Done,

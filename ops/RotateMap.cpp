@@ -125,7 +125,7 @@ struct Span {
 // The background pixel repeated, to fill spans 16 pixels (48 bytes) a copy.
 struct BackgroundRun {
     uint8_t Bytes[48];
-    explicit BackgroundRun(TColor colour)
+    explicit BackgroundRun(RgbColor colour)
     {
         for (int i = 0; i < 16; ++i)
             StoreColor(Bytes + 3 * i, colour);

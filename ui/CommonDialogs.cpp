@@ -147,7 +147,7 @@ std::optional<QString> chooseSaveFile(const FileDialogSettings& settings, QWidge
     return platform().saveFileName(settings, owner);
 }
 
-std::optional<TColor> chooseColor(TColor initial, QWidget* owner)
+std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner)
 {
     return platform().chooseColor(initial, owner);
 }
@@ -192,14 +192,14 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
     return fileDialog;
 }
 
-QColor toQColor(TColor colour)
+QColor toQColor(RgbColor colour)
 {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
                   static_cast<int>(colour >> 16 & 0xFF));
 }
 
-TColor fromQColor(const QColor& colour)
+RgbColor fromQColor(const QColor& colour)
 {
-    return static_cast<TColor>(colour.red()) | static_cast<TColor>(colour.green()) << 8 |
-           static_cast<TColor>(colour.blue()) << 16;
+    return static_cast<RgbColor>(colour.red()) | static_cast<RgbColor>(colour.green()) << 8 |
+           static_cast<RgbColor>(colour.blue()) << 16;
 }

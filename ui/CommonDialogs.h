@@ -15,7 +15,7 @@ FileDialogSettings bmpFileDialogSettings(const QString& fileName = QString(), co
 
 std::optional<QString> chooseOpenFile(const FileDialogSettings& settings, QWidget* owner);
 std::optional<QString> chooseSaveFile(const FileDialogSettings& settings, QWidget* owner);
-std::optional<TColor> chooseColor(TColor initial, QWidget* owner);
+std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner);
 
 enum class FileDialogMode { Open, Save };
 
@@ -31,5 +31,5 @@ enum class FileDialogMode { Open, Save };
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSettings& settings, FileDialogMode mode);
 
 // Colour conversions between 0x00BBGGRR and Qt.
-QColor toQColor(TColor colour);
-TColor fromQColor(const QColor& colour);
+QColor toQColor(RgbColor colour);
+RgbColor fromQColor(const QColor& colour);

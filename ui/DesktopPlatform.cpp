@@ -91,7 +91,7 @@ std::optional<QString> DesktopPlatform::saveFileName(const FileDialogSettings& s
     return RunFileDialog(settings, owner, FileDialogMode::Save);
 }
 
-std::optional<TColor> DesktopPlatform::chooseColor(TColor initial, QWidget* owner)
+std::optional<RgbColor> DesktopPlatform::chooseColor(RgbColor initial, QWidget* owner)
 {
     RestoreFocus restore;
     // The desktop's own colour dialog where it offers one, Qt's otherwise.

@@ -13,7 +13,7 @@ public:
     ModalResult showModal(ModalDialog& dialog) override;
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
-    std::optional<TColor> chooseColor(TColor initial, QWidget* owner) override;
+    std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) override;
 };
 
 // Loads Qt's own Russian texts (the buttons of message boxes, the file and

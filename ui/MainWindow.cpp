@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr TColor White = 0xFFFFFF;
+constexpr RgbColor White = 0xFFFFFF;
 constexpr int32_t StartSide = 256;
 // The scroll area's colour shown right of and below the start-up picture,
 // in design units.
@@ -179,7 +179,7 @@ void MainWindow::presentChange()
     doc_.Modified = true;
 }
 
-void MainWindow::showBlankImage(int32_t width, int32_t height, TColor colour)
+void MainWindow::showBlankImage(int32_t width, int32_t height, RgbColor colour)
 {
     doc_.NewImage(width, height, colour);
     history_.Reset();

@@ -143,7 +143,7 @@ private:
     // The folder a file dialog starts in: the current file's, else the one
     // last used in this run, else the user's pictures folder, else home.
     QString dialogFolder() const;
-    void showBlankImage(int32_t width, int32_t height, TColor colour);
+    void showBlankImage(int32_t width, int32_t height, RgbColor colour);
 
     ImageDocument doc_;
     UndoHistory history_;

@@ -105,7 +105,7 @@ void MainWindow::fill()
 {
     // The dialog always proposes the background of the last new image; the
     // fill does not change BackColor.
-    const std::optional<TColor> chosen = chooseColor(doc_.BackColor, this);
+    const std::optional<RgbColor> chosen = chooseColor(doc_.BackColor, this);
     if (!chosen)
         return;
     applyOperation([this, colour = *chosen] { doc_.FillImage(colour); });

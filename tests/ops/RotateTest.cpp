@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr TColor Background = 0x00FF8000;   // stored as the bytes 255, 128, 0
+constexpr RgbColor Background = 0x00FF8000;   // stored as the bytes 255, 128, 0
 constexpr uint32_t BackgroundRgb = 0x0080FF; // as testimg::Rgb reads it
 
 // Pixels numbered from 1 (testimg::Numbered) on the test's background.
@@ -277,7 +277,7 @@ namespace {
 
 // Maps source at every vector level into a target whose bytes start as 0xEE, and
 // checks that each gives the plain loop's bytes, padding untouched.
-void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, TColor background)
+void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, RgbColor background)
 {
     const RotateParams p = ComputeRotateParams(source.Width(), source.Height(), angle, resize);
     if (p.NewW > MaxImageSide || p.NewH > MaxImageSide)

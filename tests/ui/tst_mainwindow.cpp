@@ -40,7 +40,7 @@ void MainWindowTest::startsWithTheBlankImage()
     QCOMPARE(picture.pixel(255, 255), qRgb(255, 255, 255));
     QVERIFY(Editor().document().Untitled);
     QVERIFY(!Editor().document().Modified);
-    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QCOMPARE(Editor().document().BackColor, RgbColor(0xFFFFFF));
     QCOMPARE(Editor().centralWidget()->backgroundRole(), QPalette::Dark);
     QVERIFY(platform.messages.empty());
 }
@@ -104,7 +104,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(View()->picture().pixel(5, 0), qRgb(0, 0, 255));
     QVERIFY(!Editor().document().Modified);
     QVERIFY(!Editor().document().Untitled);
-    QCOMPARE(Editor().document().BackColor, TColor(0xFFFFFF));
+    QCOMPARE(Editor().document().BackColor, RgbColor(0xFFFFFF));
 
     MarkModified();
     Editor().loadFile(dir.filePath(QStringLiteral("missing.bmp")));

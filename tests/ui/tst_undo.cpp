@@ -57,7 +57,7 @@ struct Command {
 
 const Command Commands[] = {
     {"invert", "invertAction", nullptr},
-    {"fill", "fillAction", [](ScriptedPlatform& p) { p.colors.push_back(TColor(0x00FF00)); }},
+    {"fill", "fillAction", [](ScriptedPlatform& p) { p.colors.push_back(RgbColor(0x00FF00)); }},
     {"scale", "scaleAction",
      [](ScriptedPlatform& p) {
          p.dialogs.push_back(ActAndOk([](ModalDialog& d) {
