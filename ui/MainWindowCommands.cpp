@@ -15,6 +15,7 @@
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
+#include "ui/Texts.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

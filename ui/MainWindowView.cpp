@@ -4,7 +4,6 @@
 
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
-#include "ui/ModalDialog.h"
 #include "ui/ImageView.h"
 #include "ui/Texts.h"
 

@@ -4,8 +4,8 @@
 // a cancel.
 #pragma once
 
-#include "ui/ModalDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/ModalDialog.h"
 #include "ui/PlatformBackend.h"
 
 #include <QString>
