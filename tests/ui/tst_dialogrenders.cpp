@@ -7,6 +7,7 @@
 #include "support/LayoutChecks.h"
 #include "support/ScriptedPlatform.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/CoefficientGrid.h"
 #include "ui/FilterDialog.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RadioGroup.h"

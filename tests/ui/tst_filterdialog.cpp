@@ -1,6 +1,7 @@
 #include "ops/Filter.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
+#include "ui/CoefficientGrid.h"
 #include "ui/FilterDialog.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"

@@ -6,6 +6,7 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/CoefficientGrid.h"
 #include "ui/FilterDialog.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
