@@ -4,7 +4,7 @@
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/CommonDialogs.h"
+#include "ui/FileDialogFactory.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
 #include "ui/NewImageDialog.h"

@@ -5,6 +5,7 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/CommonDialogs.h"
+#include "ui/FileDialogFactory.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
 
