@@ -11,16 +11,16 @@
 
 namespace {
 
-bool IsEnter(const QKeyEvent* event)
+bool isEnter(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
 // The character a key press stands for: 13 for Enter, else its text's first
 // character; null for keys without one (arrows, F2).
-QChar KeyCharacter(const QKeyEvent* event)
+QChar keyCharacter(const QKeyEvent* event)
 {
-    if (IsEnter(event))
+    if (isEnter(event))
         return QChar(13);
     return event->text().isEmpty() ? QChar() : event->text().front();
 }
@@ -74,7 +74,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            const QChar character = KeyCharacter(key);
+            const QChar character = keyCharacter(key);
             if (!character.isNull()) {
                 // A message shown by the handler takes the focus, which ends
                 // the editing: the editor may be gone when it returns.
@@ -195,7 +195,7 @@ void CoefficientGrid::fitColumn(int col)
 
 void CoefficientGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (IsEnter(event)) {
+    if (isEnter(event)) {
         // While a cell is edited the editor's Enter also reaches the grid;
         // it has been handled there.
         if (state() != EditingState) {

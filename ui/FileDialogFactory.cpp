@@ -27,7 +27,7 @@ struct FilterEntry {
     QStringList patterns;
 };
 
-std::vector<FilterEntry> FilterEntries(const QString& filter)
+std::vector<FilterEntry> filterEntries(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     std::vector<FilterEntry> entries;
@@ -44,7 +44,7 @@ std::vector<FilterEntry> FilterEntries(const QString& filter)
     return entries;
 }
 
-QString Suffix(const QString& defaultExt)
+QString suffixOf(const QString& defaultExt)
 {
     QString suffix = defaultExt;
     if (suffix.startsWith(QLatin1String("*.")))
@@ -82,7 +82,7 @@ private:
 // folder's entries arrive, the columns and the dialog grow again to what
 // the entries need. The desktop's own dialog, where one is used, has none of
 // these widgets, and this does nothing.
-void FitColumns(QFileDialog& dialog)
+void fitColumns(QFileDialog& dialog)
 {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
@@ -133,7 +133,7 @@ void FitColumns(QFileDialog& dialog)
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSettings& settings, FileDialogMode mode)
 {
     const bool save = mode == FileDialogMode::Save;
-    const std::vector<FilterEntry> entries = FilterEntries(settings.filter);
+    const std::vector<FilterEntry> entries = filterEntries(settings.filter);
     QStringList names;
     for (const FilterEntry& entry : entries)
         names << entry.name;
@@ -141,11 +141,11 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
     if (save)
         fileDialog = std::make_unique<QFileDialog>(owner);
     else
-        fileDialog = std::make_unique<TypedNameFileDialog>(owner, Suffix(settings.defaultExt));
+        fileDialog = std::make_unique<TypedNameFileDialog>(owner, suffixOf(settings.defaultExt));
     fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     fileDialog->setNameFilters(names);
-    fileDialog->setDefaultSuffix(Suffix(settings.defaultExt));
+    fileDialog->setDefaultSuffix(suffixOf(settings.defaultExt));
     if (!settings.folder.isEmpty())
         fileDialog->setDirectory(settings.folder);
     if (!settings.fileName.isEmpty())
@@ -166,6 +166,6 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
     if (!entries.empty())
         usePatterns(entries.front().name);
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, usePatterns);
-    FitColumns(*dialog);
+    fitColumns(*dialog);
     return fileDialog;
 }

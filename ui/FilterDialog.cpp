@@ -18,7 +18,7 @@ constexpr int CellTextRoom = 11;   // characters a cell has room for
 
 }  // namespace
 
-QString CoefficientText(float value)
+QString coefficientText(float value)
 {
     char text[64];
     auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
@@ -27,14 +27,14 @@ QString CoefficientText(float value)
     return QString::fromLatin1(text, result.ptr - text);
 }
 
-QString ExactCoefficientText(float value)
+QString exactCoefficientText(float value)
 {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return QString::fromLatin1(text, result.ptr - text);
 }
 
-bool ReadCoefficient(const QString& text, float& value)
+bool readCoefficient(const QString& text, float& value)
 {
     long double real = 0;
     return StrToFloat(text.toStdString(), ".,", real) && RealToCoefficient(real, value);
@@ -112,8 +112,8 @@ void FilterDialog::showKernel()
 {
     for (int r = 0; r < kernel_.Size; ++r)
         for (int c = 0; c < kernel_.Size; ++c) {
-            grid_->setCellText(c, r, CoefficientText(kernel_.At(r, c)));
-            grid_->setValueTip(c, r, ExactCoefficientText(kernel_.At(r, c)));
+            grid_->setCellText(c, r, coefficientText(kernel_.At(r, c)));
+            grid_->setValueTip(c, r, exactCoefficientText(kernel_.At(r, c)));
         }
 }
 
@@ -189,10 +189,10 @@ void FilterDialog::cellEdited(int col, int row, const QString& text)
     if (col < 0 || col >= kernel_.Size || row < 0 || row >= kernel_.Size)
         return;
     float value = 0.0f;
-    if (!ReadCoefficient(text, value))
+    if (!readCoefficient(text, value))
         return;
     kernel_.At(row, col) = value;
-    grid_->setValueTip(col, row, ExactCoefficientText(value));
+    grid_->setValueTip(col, row, exactCoefficientText(value));
 }
 
 void FilterDialog::characterTyped(QChar key)
@@ -200,7 +200,7 @@ void FilterDialog::characterTyped(QChar key)
     if (key != QChar(13))
         return;
     float value = 0.0f;
-    if (ReadCoefficient(grid_->cellText(grid_->currentColumn(), grid_->currentRow()), value))
+    if (readCoefficient(grid_->cellText(grid_->currentColumn(), grid_->currentRow()), value))
         return;   // the value is stored as it is typed, not here
     messageBox(msg::CoefficientNotNumber, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
     showKernel();

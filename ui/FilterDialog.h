@@ -45,13 +45,13 @@ private:
 // A coefficient as a cell shows it: "%.2f" with a full stop whatever the
 // locale; one whose text would not fit the cell's 11 characters (-10^7 or
 // less, 10^8 or more) in exponent form with four decimals, "1.0000e+08".
-QString CoefficientText(float value);
+QString coefficientText(float value);
 
 // A coefficient in full, for a cell's tooltip: the shortest text that reads
 // back as the same float ("0.020408163" for 1/49, "1e+08").
-QString ExactCoefficientText(float value);
+QString exactCoefficientText(float value);
 
 // Reads a cell's text: either "." or "," as the decimal separator, whatever
 // the locale, and a value within the single-precision range. Returns false,
 // leaving value alone, otherwise.
-bool ReadCoefficient(const QString& text, float& value);
+bool readCoefficient(const QString& text, float& value);

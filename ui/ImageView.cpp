@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-QImage PresentImage(const ImageDocument& doc)
+QImage presentImage(const ImageDocument& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();

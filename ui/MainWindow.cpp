@@ -149,7 +149,7 @@ const QImage& MainWindow::picture() const
 
 void MainWindow::setDocument(ImageDocument doc)
 {
-    QImage picture = PresentImage(doc);
+    QImage picture = presentImage(doc);
     doc_ = std::move(doc);
     history_.Reset();
     view_->setPicture(std::move(picture));
@@ -159,7 +159,7 @@ void MainWindow::setDocument(ImageDocument doc)
 
 void MainWindow::showImage()
 {
-    view_->setPicture(PresentImage(doc_));
+    view_->setPicture(presentImage(doc_));
 }
 
 void MainWindow::updateStatusBar()

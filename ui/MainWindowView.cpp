@@ -93,7 +93,7 @@ void MainWindow::stepHistory(bool (UndoHistory::*step)(ImageDocument&) noexcept,
         return;
     QImage picture;
     try {
-        picture = PresentImage(doc_);
+        picture = presentImage(doc_);
     } catch (...) {
         (history_.*back)(doc_);
         throw;

@@ -429,9 +429,9 @@ void FilterDialogTest::coefficientTextsFitTheCell()
     for (const Case c : {Case{0.5f, "0.50"}, Case{-0.0f, "-0.00"}, Case{1.0f / 9.0f, "0.11"}, Case{0.125f, "0.12"},
                          Case{0.375f, "0.38"}, Case{99999992.0f, "99999992.00"}, Case{-9999999.0f, "-9999999.00"},
                          Case{1e8f, "1.0000e+08"}, Case{-1e7f, "-1.0000e+07"}, Case{-3.4028235e38f, "-3.4028e+38"}})
-        QCOMPARE(CoefficientText(c.Value), QString::fromLatin1(c.Text));
+        QCOMPARE(coefficientText(c.Value), QString::fromLatin1(c.Text));
     float value = 0;
-    QVERIFY(ReadCoefficient(QStringLiteral("1.0000e+08"), value));
+    QVERIFY(readCoefficient(QStringLiteral("1.0000e+08"), value));
     QCOMPARE(value, 1e8f);
 }
 
@@ -444,7 +444,7 @@ void FilterDialogTest::exactTextIsTheShortestThatReadsBack()
     for (const Case c : {Case{1.0f / 49.0f, "0.020408163"}, Case{0.1f, "0.1"}, Case{1e8f, "1e+08"},
                          Case{-12345.68f, "-12345.68"}, Case{16777217.0f, "16777216"}, Case{-0.0f, "-0"},
                          Case{-3.4028235e38f, "-3.4028235e+38"}, Case{1e-45f, "1e-45"}})
-        QCOMPARE(ExactCoefficientText(c.Value), QString::fromLatin1(c.Text));
+        QCOMPARE(exactCoefficientText(c.Value), QString::fromLatin1(c.Text));
 
     // Floats of every magnitude: the text reads back as the same bits, and
     // is no longer than the fewest significant digits that do.
@@ -455,16 +455,16 @@ void FilterDialogTest::exactTextIsTheShortestThatReadsBack()
         std::memcpy(&value, &bits, sizeof value);
         if (!std::isfinite(value))
             continue;
-        const QString text = ExactCoefficientText(value);
+        const QString text = exactCoefficientText(value);
         float back = 0;
-        QVERIFY2(ReadCoefficient(text, back), qPrintable(text));
+        QVERIFY2(readCoefficient(text, back), qPrintable(text));
         uint32_t backBits = 0;
         std::memcpy(&backBits, &back, sizeof back);
         QVERIFY2(backBits == bits, qPrintable(text));
         QString fewest;
         for (int digits = 1; digits <= 9; ++digits) {
             fewest = QString::number(double(value), 'g', digits);
-            if (ReadCoefficient(fewest, back) && std::memcmp(&back, &value, sizeof value) == 0)
+            if (readCoefficient(fewest, back) && std::memcmp(&back, &value, sizeof value) == 0)
                 break;
         }
         QVERIFY2(text.size() <= fewest.size(), qPrintable(text + QLatin1Char(' ') + fewest));
@@ -482,7 +482,7 @@ void FilterDialogTest::everyCellTipShowsItsCoefficientInFull()
     QVERIFY(ShowDialog());
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 7; ++c)
-            QCOMPARE(Grid()->cellToolTip(c, r), ExactCoefficientText(Coefficient(r, c)));
+            QCOMPARE(Grid()->cellToolTip(c, r), exactCoefficientText(Coefficient(r, c)));
     QCOMPARE(Grid()->cellText(3, 3), QStringLiteral("0.02"));
     QCOMPARE(Grid()->cellToolTip(3, 3), QStringLiteral("0.020408163"));
     QCOMPARE(Grid()->cellToolTip(0, 0), QStringLiteral("1e+08"));
@@ -532,7 +532,7 @@ void FilterDialogTest::blurCommandAveragesAndMarksTheImage()
     Action("blurAction")->trigger();
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
     QVERIFY(Editor().document().Modified);
-    QCOMPARE(View()->picture(), PresentImage(expected));
+    QCOMPARE(View()->picture(), presentImage(expected));
 
     // Too narrow to change: shown and marked all the same.
     Editor().setDocument(testimg::RandomDocument(1, 5, 4));
@@ -576,7 +576,7 @@ void FilterDialogTest::cancelKeepsTheChangesAndLeavesTheImage()
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
     QVERIFY(testimg::Bytes(Editor().document()) != before);
     QVERIFY(Editor().document().Modified);
-    QCOMPARE(View()->picture(), PresentImage(expected));
+    QCOMPARE(View()->picture(), presentImage(expected));
     QVERIFY(platform.unexpected.isEmpty());
 }
 

@@ -76,7 +76,7 @@ void MainWindowTest::pictureIsUprightRedGreenBlue()
     testimg::SetRgb(doc, 2, 1, 0x708090);
     QCOMPARE(doc.Bits[0], uint8_t(0));
     QCOMPARE(doc.Bits[2], uint8_t(255));
-    const QImage picture = PresentImage(doc);
+    const QImage picture = presentImage(doc);
     QCOMPARE(picture.size(), QSize(3, 2));
     QCOMPARE(picture.pixel(0, 1), qRgb(255, 0, 0));
     QCOMPARE(picture.pixel(1, 1), qRgb(0, 255, 0));

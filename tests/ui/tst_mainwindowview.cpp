@@ -156,7 +156,7 @@ void ViewTest::zoomChangesOnlyTheView()
     QVERIFY(testimg::SameImage(Editor().document(), file));
     QVERIFY(!Editor().document().Modified);
     QCOMPARE(Status(), status);
-    QCOMPARE(View()->picture(), PresentImage(file));
+    QCOMPARE(View()->picture(), presentImage(file));
     // A command keeps the zoom, also one that changes the size.
     platform.dialogs.push_back([](ModalDialog& d) {
         Child<QLineEdit>(&d, "widthEdit")->setText(QStringLiteral("10"));

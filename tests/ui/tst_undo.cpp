@@ -35,7 +35,7 @@ QString Status()
 void ExpectShown(const ImageDocument& doc, const char* what)
 {
     QVERIFY2(testimg::SameImage(Editor().document(), doc), what);
-    QVERIFY2(View()->picture() == PresentImage(doc), what);
+    QVERIFY2(View()->picture() == presentImage(doc), what);
     QCOMPARE(Status(), QStringLiteral("Ширина: %1, Высота: %2").arg(doc.Width()).arg(doc.Height()));
 }
 
