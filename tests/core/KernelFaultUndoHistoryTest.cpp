@@ -82,4 +82,4 @@ TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
 INSTANTIATE_TEST_SUITE_P(Memory, UndoOutOfMemoryTest,
                          ::testing::Values(MemoryCase{"steps_to_give_back", 3, size_t{4} << 20, true},
                                            MemoryCase{"nothing_to_give_back", 0, size_t{4} << 20, false}),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return info.param.Name; });

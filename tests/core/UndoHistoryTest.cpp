@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 72 + 96 + 100 = 268 bytes fit in 270, 48 more do not.
                       BudgetCase{"bytes_for_three_images", 20, 270, 6, 3},
                       BudgetCase{"no_image_fits", 20, 10, 4, 4}),
-    [](const auto& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<BudgetCase>& info) { return info.param.Name; });
 
 TEST(UndoHistory, KnowsWhenTheImageIsTheOneLastLoadedOrSaved)
 {
