@@ -81,6 +81,13 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     setIdentity();
 }
 
+void FilterDialog::setKernel(const FilterKernel& kernel)
+{
+    sizeGroup_->setCheckedIndex((kernel.Size - 3) / 2);
+    kernel_ = kernel;
+    showKernel();
+}
+
 void FilterDialog::kernelSizeChanged()
 {
     const int old = kernel_.Size;

@@ -19,9 +19,9 @@ public:
     // The kernel in force: grid cell (r, c) is kernel().At(r, c), the
     // top-left Size x Size block counts, and every coefficient is finite.
     const FilterKernel& kernel() const { return kernel_; }
-    // Stores one coefficient of the 7 x 7 table, in or beyond the block in
-    // force, as typing it into its cell does; the cell's text stays.
-    void setCoefficient(int row, int col, float value) { kernel_.At(row, col) = value; }
+    // Puts kernel in force: its size is chosen and every cell shows its
+    // coefficient. Every coefficient must be finite.
+    void setKernel(const FilterKernel& kernel);
 
     void prepareToShow() override;
 

@@ -262,10 +262,12 @@ void FilterDialogTest::normaliseDividesByTheSum()
     ScriptedPlatform platform;
     EditorFixture fixture;
     Filter().prepareToShow();
+    FilterKernel ones = Filter().kernel();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            Filter().setCoefficient(r, c, 1.0f);
-    Filter().setCoefficient(5, 5, 7.0f);   // outside the block: neither summed nor divided
+            ones.At(r, c) = 1.0f;
+    ones.At(5, 5) = 7.0f;   // outside the block: neither summed nor divided
+    Filter().setKernel(ones);
     Button("normalizeButton")->click();
     QCOMPARE(GridTexts(), Uniform(3, "0.11"));
     QCOMPARE(Coefficient(2, 2), 1.0f / 9.0f);
@@ -286,12 +288,11 @@ void FilterDialogTest::normaliseLeavesAKernelItCannotNormalise()
     // quotient would leave the float range.
     for (const Case k : {Case{"zero", 2.0f, -2.0f, 0.0f}, Case{"infinite", 3e38f, 3e38f, 0.0f},
                          Case{"tiny", 1e30f, -1e30f, 1e-10f}}) {
-        for (int r = 0; r < KernelSide; ++r)
-            for (int c = 0; c < KernelSide; ++c)
-                Filter().setCoefficient(r, c, 0.0f);
-        Filter().setCoefficient(0, 0, k.A);
-        Filter().setCoefficient(0, 1, k.B);
-        Filter().setCoefficient(0, 2, k.C);
+        FilterKernel kernel;
+        kernel.At(0, 0) = k.A;
+        kernel.At(0, 1) = k.B;
+        kernel.At(0, 2) = k.C;
+        Filter().setKernel(kernel);
         Grid()->setCellText(0, 0, QStringLiteral("typed"));
         const auto before = Filter().kernel().Coef;
         Button("normalizeButton")->click();
@@ -326,7 +327,9 @@ void FilterDialogTest::typedTextIsStoredAsItIsTyped()
     ScriptedPlatform platform;
     EditorFixture fixture;
     QVERIFY(ShowDialog());
-    Filter().setCoefficient(2, 0, 3.0f);
+    FilterKernel kernel = Filter().kernel();
+    kernel.At(2, 0) = 3.0f;
+    Filter().setKernel(kernel);
     QLineEdit* editor = OpenEditor(0, 2);
     QVERIFY(editor);
     QTest::keyClicks(editor, text);
@@ -477,8 +480,10 @@ void FilterDialogTest::everyCellTipShowsItsCoefficientInFull()
     EditorFixture fixture;
     Select(SizeGroup(), 2);
     Select(PresetGroup(), 1);
-    Filter().setCoefficient(0, 0, 1e8f);
-    Filter().setCoefficient(6, 6, -12345.68f);
+    FilterKernel kernel = Filter().kernel();
+    kernel.At(0, 0) = 1e8f;
+    kernel.At(6, 6) = -12345.68f;
+    Filter().setKernel(kernel);
     QVERIFY(ShowDialog());
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 7; ++c)
