@@ -17,7 +17,7 @@ struct Source {
     bool IsNew = false;        // new:W,H[,RRGGBB] rather than a file
     std::string Path;          // the BMP file
     int32_t Width = 0, Height = 0;
-    TColor Color = 0xFFFFFF;
+    RgbColor Color = 0xFFFFFF;
 };
 
 std::optional<Source> ParseSource(const std::string& text, std::string& error)
@@ -40,7 +40,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
         return std::nullopt;
     }
     if (parts.size() == 3) {
-        const std::optional<TColor> colour = ParseColorHex(parts[2]);
+        const std::optional<RgbColor> colour = ParseColorHex(parts[2]);
         if (!colour) {
             error = "the colour of new: must be six hexadecimal digits RRGGBB";
             return std::nullopt;
@@ -98,7 +98,7 @@ int UsageError(std::ostream& err, const std::string& message)
 
 }  // namespace
 
-std::optional<TColor> ParseColorHex(const std::string& text)
+std::optional<RgbColor> ParseColorHex(const std::string& text)
 {
     if (text.size() != 6)
         return std::nullopt;
@@ -151,7 +151,7 @@ namespace {
 int Execute(const Source& source, const std::vector<Step>& steps, const std::string& target, std::ostream& err)
 {
     ImageDocument doc;
-    TColor background = 0xFFFFFF;
+    RgbColor background = 0xFFFFFF;
     if (source.IsNew) {
         background = source.Color;
         doc.NewImage(source.Width, source.Height, source.Color);

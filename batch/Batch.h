@@ -27,7 +27,7 @@ constexpr int ExitUsage = 2;    // the arguments are wrong; nothing was written
 // rotations give the pixels they uncover (white, or the colour of a new
 // source, until --background sets it). It returns the editor's own message
 // when it refuses to run (the image is then as it was), or an empty string.
-using Step = std::function<std::string(Image& image, TColor& background)>;
+using Step = std::function<std::string(Image& image, RgbColor& background)>;
 
 struct Option {
     const char* Name;        // "--invert"
@@ -42,7 +42,7 @@ struct Option {
 const std::vector<Option>& Options();
 
 // Parsing helpers shared by the options.
-std::optional<TColor> ParseColorHex(const std::string& text);   // RRGGBB -> 0x00BBGGRR
+std::optional<RgbColor> ParseColorHex(const std::string& text);   // RRGGBB -> 0x00BBGGRR
 std::vector<std::string> SplitList(const std::string& text, char separator);
 // Reads a width and a height as the editor's size dialogs check them. On a
 // text that is no integer, error becomes syntaxHelp; on a size outside

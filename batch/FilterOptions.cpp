@@ -7,7 +7,7 @@ namespace batch {
 
 std::optional<Step> MakeBlurStep(const std::string&, std::string&)
 {
-    return Step([](Image& image, TColor&) {
+    return Step([](Image& image, RgbColor&) {
         BlurImage(image);
         return std::string();
     });
@@ -44,7 +44,7 @@ std::optional<Step> MakeFilterStep(const std::string& value, std::string& error)
         }
         kernel.At(static_cast<int>(i) / kernel.Size, static_cast<int>(i) % kernel.Size) = coefficient;
     }
-    return Step([kernel](Image& image, TColor&) {
+    return Step([kernel](Image& image, RgbColor&) {
         ApplyFilter(image, kernel);
         return std::string();
     });

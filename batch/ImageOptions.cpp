@@ -8,7 +8,7 @@ namespace batch {
 
 std::optional<Step> MakeInvert(const std::string&, std::string&)
 {
-    return Step([](Image& image, TColor&) {
+    return Step([](Image& image, RgbColor&) {
         InvertColors(image);
         return std::string();
     });
@@ -16,12 +16,12 @@ std::optional<Step> MakeInvert(const std::string&, std::string&)
 
 std::optional<Step> MakeFill(const std::string& value, std::string& error)
 {
-    const std::optional<TColor> colour = ParseColorHex(value);
+    const std::optional<RgbColor> colour = ParseColorHex(value);
     if (!colour) {
         error = "the colour must be six hexadecimal digits RRGGBB, for example C86432";
         return std::nullopt;
     }
-    return Step([colour = *colour](Image& image, TColor&) {
+    return Step([colour = *colour](Image& image, RgbColor&) {
         image.FillImage(colour);
         return std::string();
     });
@@ -29,7 +29,7 @@ std::optional<Step> MakeFill(const std::string& value, std::string& error)
 
 std::optional<Step> MakeFlipHorizontal(const std::string&, std::string&)
 {
-    return Step([](Image& image, TColor&) {
+    return Step([](Image& image, RgbColor&) {
         FlipHorizontal(image);
         return std::string();
     });
@@ -37,7 +37,7 @@ std::optional<Step> MakeFlipHorizontal(const std::string&, std::string&)
 
 std::optional<Step> MakeFlipVertical(const std::string&, std::string&)
 {
-    return Step([](Image& image, TColor&) {
+    return Step([](Image& image, RgbColor&) {
         FlipVertical(image);
         return std::string();
     });
@@ -56,7 +56,7 @@ std::optional<Step> MakeScale(const std::string& value, std::string& error)
     }
     if (!ParseSize(parts[0], parts[1], width, height, syntax, error))
         return std::nullopt;
-    return Step([width, height](Image& image, TColor&) {
+    return Step([width, height](Image& image, RgbColor&) {
         ScaleImage(image, width, height);
         return std::string();
     });

@@ -25,7 +25,7 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
         return std::nullopt;
     }
     const bool resize = parts.size() == 2;
-    return Step([angle, resize](Image& image, TColor& background) -> std::string {
+    return Step([angle, resize](Image& image, RgbColor& background) -> std::string {
         if (RotateImage(image, resize, angle, background) == RotateOutcome::TooLarge)
             return msg::RotateTooLarge;
         return "";
@@ -34,12 +34,12 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
 
 std::optional<Step> MakeBackgroundStep(const std::string& value, std::string& error)
 {
-    const std::optional<TColor> colour = ParseColorHex(value);
+    const std::optional<RgbColor> colour = ParseColorHex(value);
     if (!colour) {
         error = "the colour must be six hexadecimal digits RRGGBB";
         return std::nullopt;
     }
-    return Step([colour = *colour](Image&, TColor& background) -> std::string {
+    return Step([colour = *colour](Image&, RgbColor& background) -> std::string {
         background = colour;
         return "";
     });

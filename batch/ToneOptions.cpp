@@ -59,7 +59,7 @@ std::optional<Step> MakeToneStep(const std::string& value, std::string& error)
     ChannelParams params[3];   // the identity
     for (int channel = first; channel <= last; ++channel)
         params[channel] = ChannelSettings(brightness, contrast);
-    return Step([params](Image& image, TColor&) {
+    return Step([params](Image& image, RgbColor&) {
         ApplyBrightContrast(image, params);
         return std::string();
     });

@@ -94,7 +94,7 @@ void BM_PresentImage(benchmark::State& state)
 {
     const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     for (auto _ : state) {
-        QImage picture = PresentImage(doc);
+        QImage picture = presentImage(doc);
         benchmark::DoNotOptimize(picture.constBits());
     }
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr TColor FillColour = 0x3264C8;   // red 200, green 100, blue 50
+constexpr RgbColor FillColour = 0x3264C8;   // red 200, green 100, blue 50
 
 #ifdef BMPEDIT_HAVE_OPENCV
 // A Mat over the document's pixels: the same rows, the same stride.

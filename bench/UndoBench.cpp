@@ -51,7 +51,7 @@ void BM_UndoAndPresent(benchmark::State& state)
     for (auto _ : state) {
         if (!history.Undo(doc))
             history.Redo(doc);
-        QImage picture = PresentImage(doc);
+        QImage picture = presentImage(doc);
         benchmark::DoNotOptimize(picture.constBits());
     }
 }

@@ -20,7 +20,7 @@ void BM_PaintView(benchmark::State& state)
     const int step = static_cast<int>(state.range(0));
     const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     ZoomedPicture zoomed;
-    zoomed.setPicture(PresentImage(doc));
+    zoomed.setPicture(presentImage(doc));
     zoomed.setStep(step);
     // The window's backing store has the screen's 32-bit format.
     QImage screen(ViewportWidth, ViewportHeight, QImage::Format_RGB32);

@@ -52,7 +52,7 @@ namespace {
 // offset equal to k mod 3.
 struct FillPattern {
     alignas(64) uint8_t Bytes[64];
-    explicit FillPattern(TColor colour)
+    explicit FillPattern(RgbColor colour)
     {
         for (int i = 0; i < 63; i += 3)
             StoreColor(Bytes + i, colour);
@@ -136,7 +136,7 @@ __attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, const Fi
 
 }  // namespace
 
-void Image::FillImage(TColor colour)
+void Image::FillImage(RgbColor colour)
 {
     const int32_t width = Width();
     const int32_t height = Height();
@@ -160,7 +160,7 @@ void Image::FillImage(TColor colour)
 
 namespace reference {
 
-void FillImage(Image& image, TColor colour)
+void FillImage(Image& image, RgbColor colour)
 {
     uint8_t* p = image.Bits.get();
     for (int32_t y = 0; y < image.Height(); ++y) {
@@ -174,7 +174,7 @@ void FillImage(Image& image, TColor colour)
 
 }  // namespace reference
 
-void ImageDocument::NewImage(int32_t width, int32_t height, TColor colour)
+void ImageDocument::NewImage(int32_t width, int32_t height, RgbColor colour)
 {
     Image image = Allocate(width, height);
     image.FillImage(colour);

@@ -18,7 +18,7 @@ constexpr int32_t MaxImageSide = 2048;
 
 // A colour as the colour dialogs give it: 0x00BBGGRR (red in the low byte).
 // The top byte is ignored.
-using TColor = uint32_t;
+using RgbColor = uint32_t;
 
 struct BITMAPFILEHEADER {
     uint16_t bfType = 0;
@@ -52,7 +52,7 @@ constexpr int32_t DefaultPelsPerMeter = 3780;
 using PixelBuffer = std::unique_ptr<uint8_t[]>;
 
 // Stores a colour into the three bytes of one pixel: blue, green, red.
-inline void StoreColor(uint8_t* pixel, TColor colour)
+inline void StoreColor(uint8_t* pixel, RgbColor colour)
 {
     pixel[0] = static_cast<uint8_t>(colour >> 16);
     pixel[1] = static_cast<uint8_t>(colour >> 8);
@@ -106,7 +106,7 @@ struct Image {
     }
 
     // Sets every pixel to colour in place; padding bytes are not written.
-    void FillImage(TColor colour);
+    void FillImage(RgbColor colour);
 
     // Installs image in place of this one, headers, buffer, size and padding
     // at once; the old buffer is released. In a document the name stays.
@@ -125,7 +125,7 @@ struct ImageDocument : Image {
     // Replaces the document by a blank width x height image of colour named
     // UntitledName, Untitled. Presenting the image is the window's task.
     // Throws std::bad_alloc, leaving the document as it was.
-    void NewImage(int32_t width, int32_t height, TColor colour);
+    void NewImage(int32_t width, int32_t height, RgbColor colour);
 };
 
 extern const char* const UntitledName;  // "Безымянный"
@@ -135,6 +135,6 @@ namespace reference {
 // The plain loop that defines FillImage: row by row in buffer order, pixel
 // by pixel, the colour stored as blue, green, red, the row's padding stepped
 // over.
-void FillImage(Image& image, TColor colour);
+void FillImage(Image& image, RgbColor colour);
 
 }  // namespace reference

@@ -7,7 +7,7 @@ EditSession::EditSession(size_t maxSteps, size_t maxBytes) : history_(maxSteps, 
     history_.Reset();
 }
 
-void EditSession::NewImage(int32_t width, int32_t height, TColor colour, const Prepare& prepare)
+void EditSession::NewImage(int32_t width, int32_t height, RgbColor colour, const Prepare& prepare)
 {
     ImageDocument blank;
     blank.NewImage(width, height, colour);

@@ -39,7 +39,7 @@ public:
     const ImageDocument& Document() const { return doc_; }
     // The background of the last new image: what Fill proposes and what a
     // rotation gives the pixels it uncovers.
-    TColor Background() const { return background_; }
+    RgbColor Background() const { return background_; }
     bool IsModified() const { return markedChanged_ || !history_.AtSavedState(); }
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
@@ -48,7 +48,7 @@ public:
     // A blank width x height image of colour, untitled and unchanged, with a
     // fresh history; colour becomes the background. Throws std::bad_alloc
     // (also from prepare) with the session as it was.
-    void NewImage(int32_t width, int32_t height, TColor colour, const Prepare& prepare);
+    void NewImage(int32_t width, int32_t height, RgbColor colour, const Prepare& prepare);
     // Installs a document made elsewhere (loaded from a file, or an untitled
     // picture) as unchanged, with a fresh history; the background stays.
     // When prepare throws, the session is as it was and doc is lost.
@@ -78,6 +78,6 @@ private:
 
     ImageDocument doc_;
     UndoHistory history_;
-    TColor background_ = 0xFFFFFF;
+    RgbColor background_ = 0xFFFFFF;
     bool markedChanged_ = false;
 };

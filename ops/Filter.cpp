@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/Simd.h"
-#include "ops/FilterKernels128.h"
-#include "ops/NeonKernels.h"
+#include "ops/Filter128Paths.h"
+#include "ops/NeonPaths.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // The filter on four floats at a time with FMA3's fused multiply-add.
-#include "ops/FilterKernels128.h"
-#include "ops/FilterKernels128Detail.h"
+#include "ops/Filter128Paths.h"
+#include "ops/Filter128PathsDetail.h"
 
 #if defined(__x86_64__)
 

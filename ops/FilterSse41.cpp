@@ -10,8 +10,8 @@
 // rest the sum is rounded to odd (TwoSum gives its error, and an inexact
 // even result moves to its odd neighbour toward the exact sum), which then
 // rounds to float exactly as the exact sum does.
-#include "ops/FilterKernels128.h"
-#include "ops/FilterKernels128Detail.h"
+#include "ops/Filter128Paths.h"
+#include "ops/Filter128PathsDetail.h"
 
 #include <cmath>
 

@@ -67,7 +67,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 }
 
 RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params, uint8_t* target,
-                                TColor background)
+                                RgbColor background)
 {
     RotateMapping m;
     m.Source = source.Bits.get();
@@ -88,7 +88,7 @@ RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params,
 
 namespace {
 
-RotateOutcome Rotate(Image& doc, bool resize, float angle, TColor background, void (*map)(const RotateMapping&))
+RotateOutcome Rotate(Image& doc, bool resize, float angle, RgbColor background, void (*map)(const RotateMapping&))
 {
     const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
     if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
@@ -101,14 +101,14 @@ RotateOutcome Rotate(Image& doc, bool resize, float angle, TColor background, vo
 
 }  // namespace
 
-RotateOutcome RotateImage(Image& doc, bool resize, float angle, TColor background)
+RotateOutcome RotateImage(Image& doc, bool resize, float angle, RgbColor background)
 {
     return Rotate(doc, resize, angle, background, MapRotation);
 }
 
 namespace reference {
 
-RotateOutcome RotateImage(Image& doc, bool resize, float angle, TColor background)
+RotateOutcome RotateImage(Image& doc, bool resize, float angle, RgbColor background)
 {
     return Rotate(doc, resize, angle, background, reference::MapRotation);
 }

@@ -56,7 +56,7 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 // The mapping of source into a NewW x NewH target at target (rows of
 // 3 * NewW + NewW mod 4 bytes) with the steps and start values of params.
 RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params, uint8_t* target,
-                                TColor background);
+                                RgbColor background);
 
 enum class RotateOutcome {
     Done,
@@ -68,11 +68,11 @@ enum class RotateOutcome {
 // image, and a result wider or higher than MaxImageSide is refused before
 // anything changes (TooLarge; the image is as it was). Uncovered pixels get
 // background.
-RotateOutcome RotateImage(Image& image, bool resize, float angle, TColor background);
+RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background);
 
 namespace reference {
 
 // The same through the plain mapping loop.
-RotateOutcome RotateImage(Image& image, bool resize, float angle, TColor background);
+RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background);
 
 }  // namespace reference

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/Simd.h"
-#include "ops/NeonKernels.h"
+#include "ops/NeonPaths.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -125,7 +125,7 @@ struct Span {
 // The background pixel repeated, to fill spans 16 pixels (48 bytes) a copy.
 struct BackgroundRun {
     uint8_t Bytes[48];
-    explicit BackgroundRun(TColor colour)
+    explicit BackgroundRun(RgbColor colour)
     {
         for (int i = 0; i < 16; ++i)
             StoreColor(Bytes + 3 * i, colour);
@@ -157,7 +157,7 @@ using CopyReversed = void (*)(uint8_t*, const uint8_t*, int32_t);
 // quarter turn.
 using CopyQuarterTurn = void (*)(const RotateMapping&, int32_t, int32_t, int32_t, int32_t);
 
-struct FastKernels {
+struct RotationPaths {
     CopyInside Inside;
     CopyReversed Reversed;
     CopyQuarterTurn QuarterTurn;   // or nullptr: the general tiles then
@@ -327,8 +327,8 @@ __attribute__((target("avx2"))) void CopyQuarterTurnAvx2(const RotateMapping& m,
 // the rows filled by the path that fits the angle.
 class FastMapping {
 public:
-    FastMapping(const RotateMapping& m, const FastKernels& kernels)
-        : m_(m), kernels_(kernels), targetStride_(static_cast<size_t>(m.TargetStride)), background_(m.Background),
+    FastMapping(const RotateMapping& m, const RotationPaths& paths)
+        : m_(m), paths_(paths), targetStride_(static_cast<size_t>(m.TargetStride)), background_(m.Background),
           spans_(new Span[static_cast<size_t>(m.TargetHeight)])
     {
         const int64_t limitX = int64_t{m.SourceWidth} << 16;
@@ -345,7 +345,7 @@ public:
     {
         if (m_.Sin16 == 0 && (m_.Cos16 == 65536 || m_.Cos16 == -65536))
             MapStraight();
-        else if (kernels_.QuarterTurn && m_.Cos16 == 0 && (m_.Sin16 == 65536 || m_.Sin16 == -65536))
+        else if (paths_.QuarterTurn && m_.Cos16 == 0 && (m_.Sin16 == 65536 || m_.Sin16 == -65536))
             MapQuarterTurn();
         else
             MapTiles();
@@ -383,7 +383,7 @@ private:
             if (m_.Cos16 > 0)
                 std::memcpy(target, first, 3 * static_cast<size_t>(span.End - span.Begin));
             else
-                kernels_.Reversed(target, first, span.End - span.Begin);
+                paths_.Reversed(target, first, span.End - span.Begin);
         }
     }
 
@@ -402,7 +402,7 @@ private:
             }
         }
         if (top >= 0)
-            kernels_.QuarterTurn(m_, top, bottom, SpanOf(top).Begin, SpanOf(top).End);
+            paths_.QuarterTurn(m_, top, bottom, SpanOf(top).Begin, SpanOf(top).End);
     }
 
     // Closer to the horizontal than to the vertical, a target row walks
@@ -423,14 +423,14 @@ private:
                     const int32_t begin = std::clamp(span.Begin, left, right);
                     const int32_t end = std::clamp(span.End, begin, right);
                     if (begin < end)
-                        kernels_.Inside(m_, TargetRow(row), XRow(row), YRow(row), begin, end);
+                        paths_.Inside(m_, TargetRow(row), XRow(row), YRow(row), begin, end);
                 }
             }
         }
     }
 
     const RotateMapping& m_;
-    const FastKernels& kernels_;
+    const RotationPaths& paths_;
     const size_t targetStride_;
     const BackgroundRun background_;
     std::unique_ptr<Span[]> spans_;
@@ -442,7 +442,7 @@ void MapRotation(const RotateMapping& mapping)
 {
     if (mapping.TargetWidth <= 0 || mapping.TargetHeight <= 0)
         return;
-    const FastKernels kernels = ChoosePath<FastKernels>({
+    const RotationPaths paths = ChoosePath<RotationPaths>({
         {SimdLevel::Scalar, {CopyInsideScalar, CopyReversedScalar, nullptr}},
 #if defined(__x86_64__)
         {SimdLevel::Avx2, {CopyInsideAvx2, CopyReversedAvx2, CopyQuarterTurnAvx2}},
@@ -451,7 +451,7 @@ void MapRotation(const RotateMapping& mapping)
         {SimdLevel::Neon, {neon::CopyInside, neon::CopyReversed, nullptr}},
 #endif
     });
-    FastMapping(mapping, kernels).Run();
+    FastMapping(mapping, paths).Run();
 }
 
 namespace reference {

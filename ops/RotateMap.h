@@ -24,7 +24,7 @@ struct RotateMapping {
     int32_t Y0 = 0;
     int32_t Cos16 = 65536;
     int32_t Sin16 = 0;
-    TColor Background = 0;
+    RgbColor Background = 0;
 };
 
 // Writes every pixel of the target; its padding bytes are not written. The

@@ -14,7 +14,7 @@
 
 namespace {
 
-QSlider* MakeSlider(QWidget* parent, const char* name)
+QSlider* makeSlider(QWidget* parent, const char* name)
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QString::fromLatin1(name));
@@ -27,7 +27,7 @@ QSlider* MakeSlider(QWidget* parent, const char* name)
     return slider;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name)
+QLineEdit* makeEdit(QWidget* parent, const char* name)
 {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -35,7 +35,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name)
 }
 
 // The pen of each channel's line: red, green, blue, and black for all.
-QColor LineColor(int channel)
+QColor lineColor(int channel)
 {
     switch (channel) {
     case 0: return QColor(255, 0, 0);
@@ -48,7 +48,7 @@ QColor LineColor(int channel)
 // The pixels of a one-pixel line from (x1, y1) to (x2, y2): Bresenham's
 // steps from the start, which is covered, to the end, which is not, so that
 // lines joined end to start cover every pixel once.
-QPolygon PenLine(int x1, int y1, int x2, int y2)
+QPolygon penLine(int x1, int y1, int x2, int y2)
 {
     QPolygon points;
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
@@ -88,14 +88,14 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     place(new QLabel(uiText(uitext::CurveLabel), this), 72, 48);
 
     place(new QLabel(uiText(uitext::BrightnessLabel), this), 72, 540);
-    brightnessSlider_ = MakeSlider(this, "brightnessSlider");
+    brightnessSlider_ = makeSlider(this, "brightnessSlider");
     place(brightnessSlider_, 240, 600, 594, 111);
     place(new QLabel(uiText(uitext::ContrastLabel), this), 72, 732);
-    contrastSlider_ = MakeSlider(this, "contrastSlider");
+    contrastSlider_ = makeSlider(this, "contrastSlider");
     place(contrastSlider_, 240, 792, 594, 111);
-    brightnessEdit_ = MakeEdit(this, "brightnessEdit");
+    brightnessEdit_ = makeEdit(this, "brightnessEdit");
     place(brightnessEdit_, 240, 528, 123, 63);
-    contrastEdit_ = MakeEdit(this, "contrastEdit");
+    contrastEdit_ = makeEdit(this, "contrastEdit");
     place(contrastEdit_, 240, 720, 123, 63);
     fitDesign(1152, 942);
     // The graph plots two levels a pixel, so its frame keeps 128 x 128
@@ -202,10 +202,10 @@ void BrightnessDialog::paintGraph(QPainter& painter)
     const ToneGraphLine line = ToneGraph(left, top, width, height, params_[static_cast<size_t>(channel_)]);
     if (!line.Visible)
         return;
-    const QColor colour = LineColor(channel_);
+    const QColor colour = lineColor(channel_);
     if (painter.device()->devicePixelRatioF() == 1.0) {
         painter.setPen(QPen(colour, 0));
-        painter.drawPoints(PenLine(line.X1, line.Y1, line.X2, line.Y2));
+        painter.drawPoints(penLine(line.X1, line.Y1, line.X2, line.Y2));
         return;
     }
     // On a denser screen each pixel of the layout covers several of the

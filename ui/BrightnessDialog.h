@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ops/Tone.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <array>
 #include <span>

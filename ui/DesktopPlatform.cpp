@@ -1,7 +1,8 @@
 #include "ui/DesktopPlatform.h"
 
 #include "ui/CommonDialogs.h"
-#include "ui/Form.h"
+#include "ui/FileDialogFactory.h"
+#include "ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -34,7 +35,7 @@ private:
     QPointer<QWidget> window_;
 };
 
-QMessageBox::Icon MessageIcon(int flags)
+QMessageBox::Icon messageIcon(int flags)
 {
     switch (flags & MessageFlags::IconMask) {
     case MessageFlags::IconError: return QMessageBox::Critical;
@@ -45,7 +46,7 @@ QMessageBox::Icon MessageIcon(int flags)
     }
 }
 
-std::optional<QString> RunFileDialog(const FileDialogSettings& settings, QWidget* owner, FileDialogMode mode)
+std::optional<QString> runFileDialog(const FileDialogSettings& settings, QWidget* owner, FileDialogMode mode)
 {
     RestoreFocus restore;
     const std::unique_ptr<QFileDialog> dialog = makeFileDialog(owner, settings, mode);
@@ -60,7 +61,7 @@ MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& ca
 {
     RestoreFocus restore;
     const bool yesNoCancel = (flags & MessageFlags::ButtonsMask) == MessageFlags::YesNoCancel;
-    QMessageBox box(MessageIcon(flags), caption, text,
+    QMessageBox box(messageIcon(flags), caption, text,
                     yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
@@ -83,15 +84,15 @@ ModalResult DesktopPlatform::showModal(ModalDialog& dialog)
 
 std::optional<QString> DesktopPlatform::openFileName(const FileDialogSettings& settings, QWidget* owner)
 {
-    return RunFileDialog(settings, owner, FileDialogMode::Open);
+    return runFileDialog(settings, owner, FileDialogMode::Open);
 }
 
 std::optional<QString> DesktopPlatform::saveFileName(const FileDialogSettings& settings, QWidget* owner)
 {
-    return RunFileDialog(settings, owner, FileDialogMode::Save);
+    return runFileDialog(settings, owner, FileDialogMode::Save);
 }
 
-std::optional<TColor> DesktopPlatform::chooseColor(TColor initial, QWidget* owner)
+std::optional<RgbColor> DesktopPlatform::chooseColor(RgbColor initial, QWidget* owner)
 {
     RestoreFocus restore;
     // The desktop's own colour dialog where it offers one, Qt's otherwise.

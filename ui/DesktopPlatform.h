@@ -1,6 +1,8 @@
 // The real backend: Qt's message boxes, a modal exec() of the dialog, and
-// Qt's own (non-native) file and colour dialogs. Each gives the keyboard
-// focus back to the window that had it once it closes.
+// file and colour dialogs that are the desktop's own where its platform
+// theme or portal offers them, Qt's otherwise (the file dialog made by
+// makeFileDialog() in ui/FileDialogFactory.h). Each gives the keyboard focus
+// back to the window that had it once it closes.
 #pragma once
 
 #include "ui/PlatformBackend.h"
@@ -13,7 +15,7 @@ public:
     ModalResult showModal(ModalDialog& dialog) override;
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
-    std::optional<TColor> chooseColor(TColor initial, QWidget* owner) override;
+    std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) override;
 };
 
 // Loads Qt's own Russian texts (the buttons of message boxes, the file and

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-QImage PresentImage(const Image& doc)
+QImage presentImage(const Image& doc)
 {
     const int32_t width = doc.Width();
     const int32_t height = doc.Height();

@@ -10,7 +10,7 @@
 // The picture of the image, upright: pixel for pixel the buffer (byte 2
 // red, byte 1 green, byte 0 blue; buffer row 0 at the bottom), without
 // padding.
-QImage PresentImage(const Image& doc);
+QImage presentImage(const Image& doc);
 
 // Shows a picture at its zoom (1:1 unless the user zooms) and takes the
 // size of the picture as shown. A new picture keeps the zoom.

@@ -6,7 +6,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/FilterDialog.h"
-#include "ui/Form.h"
+#include "ui/DesignUnits.h"
 #include "ui/ImageView.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr TColor White = 0xFFFFFF;
+constexpr RgbColor White = 0xFFFFFF;
 constexpr int32_t StartSide = 256;
 // The scroll area's colour shown right of and below the start-up picture,
 // in design units.
@@ -154,7 +154,7 @@ void MainWindow::setDocument(ImageDocument doc)
     updateCaption();
 }
 
-void MainWindow::createImage(int32_t width, int32_t height, TColor colour)
+void MainWindow::createImage(int32_t width, int32_t height, RgbColor colour)
 {
     Presentation next;
     session_.NewImage(width, height, colour, preparing(next));
@@ -164,7 +164,7 @@ void MainWindow::createImage(int32_t width, int32_t height, TColor colour)
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
 {
-    return {PresentImage(doc), uiText(uitext::StatusSize).arg(doc.Width()).arg(doc.Height())};
+    return {presentImage(doc), uiText(uitext::StatusSize).arg(doc.Width()).arg(doc.Height())};
 }
 
 EditSession::Prepare MainWindow::preparing(Presentation& presentation) const

@@ -15,6 +15,7 @@
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
+#include "ui/Texts.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ void MainWindow::fill()
 {
     // The dialog always proposes the background of the last new image; the
     // fill does not change it.
-    const std::optional<TColor> chosen = chooseColor(session_.Background(), this);
+    const std::optional<RgbColor> chosen = chooseColor(session_.Background(), this);
     if (!chosen)
         return;
     applyOperation([colour = *chosen](Image& image) { image.FillImage(colour); });
@@ -137,7 +138,7 @@ void MainWindow::rotate()
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
-    const TColor background = session_.Background();
+    const RgbColor background = session_.Background();
     const bool rotated = runOperation([chosen, background](Image& image) {
         return RotateImage(image, chosen.resize, chosen.angle, background) != RotateOutcome::TooLarge;
     });

@@ -4,7 +4,7 @@
 
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
-#include "ui/Form.h"
+#include "ui/DesignUnits.h"
 #include "ui/ImageView.h"
 #include "ui/Texts.h"
 

@@ -15,7 +15,7 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void ColorSwatch::setColor(TColor colour)
+void ColorSwatch::setColor(RgbColor colour)
 {
     color_ = colour;
     update();
@@ -83,6 +83,6 @@ void NewImageDialog::okClicked()
 
 void NewImageDialog::chooseBackground()
 {
-    if (const std::optional<TColor> chosen = chooseColor(swatch_->color(), this))
+    if (const std::optional<RgbColor> chosen = chooseColor(swatch_->color(), this))
         swatch_->setColor(*chosen);
 }

@@ -17,8 +17,8 @@ class ColorSwatch : public QWidget {
 public:
     explicit ColorSwatch(QWidget* parent = nullptr);
 
-    TColor color() const { return color_; }
-    void setColor(TColor colour);
+    RgbColor color() const { return color_; }
+    void setColor(RgbColor colour);
 
 signals:
     void pressed();
@@ -29,12 +29,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TColor color_ = 0xFFFFFF;
+    RgbColor color_ = 0xFFFFFF;
 };
 
 struct NewImageSettings {
     ImageSize size;
-    TColor background = 0;
+    RgbColor background = 0;
 };
 
 class NewImageDialog : public SizeDialog {
@@ -54,5 +54,5 @@ private:
     void chooseBackground();
 
     ColorSwatch* swatch_ = nullptr;
-    TColor background_ = 0;
+    RgbColor background_ = 0;
 };

@@ -57,7 +57,7 @@ public:
     virtual std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) = 0;
     virtual std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) = 0;
     // The chosen colour, or nothing when cancelled.
-    virtual std::optional<TColor> chooseColor(TColor initial, QWidget* owner) = 0;
+    virtual std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) = 0;
 };
 
 PlatformBackend& platform();

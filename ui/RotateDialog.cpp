@@ -20,7 +20,7 @@ namespace {
 // The decimal separator typed numbers are read with. QLocale() is the system
 // locale (the user's regional settings) unless the application sets another
 // default, and it is the locale Qt's own number widgets read and write with.
-QString DecimalSeparator()
+QString decimalSeparator()
 {
     const QString separator = QLocale().decimalPoint();
     return separator.isEmpty() ? QStringLiteral(".") : separator;
@@ -29,9 +29,9 @@ QString DecimalSeparator()
 // The typed angle, or nothing after its message was shown. The locale's
 // separator, whatever its characters, becomes the byte 0xFF, which never
 // occurs in UTF-8 text, and only that byte is read as the separator.
-std::optional<float> ReadAngle(const QString& typed)
+std::optional<float> readAngle(const QString& typed)
 {
-    const QStringList pieces = typed.split(DecimalSeparator());
+    const QStringList pieces = typed.split(decimalSeparator());
     QByteArray text;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0)
@@ -95,7 +95,7 @@ void RotateDialog::okClicked()
         chosen.angle = -90;
     } else if (halfTurn_->isChecked()) {
         chosen.angle = 180;
-    } else if (const std::optional<float> typed = ReadAngle(angleEdit_->text())) {
+    } else if (const std::optional<float> typed = readAngle(angleEdit_->text())) {
         chosen.angle = *typed;
     } else {
         return;

@@ -3,7 +3,7 @@
 // Created once and kept; nothing is reset between showings.
 #pragma once
 
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/SizeCheck.h"
+#include "ui/Texts.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // and a height typed into edit boxes, checked when OK is pressed.
 #pragma once
 
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,6 +4,14 @@
 // core/Messages.h.
 #pragma once
 
+#include <QString>
+
+// A UTF-8 text as a QString.
+inline QString uiText(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 namespace uitext {
 
 // The main window.

@@ -8,7 +8,7 @@
 namespace {
 
 // Ceiling of length / 2^shift, at least 1.
-int Reduced(int length, int shift)
+int reduced(int length, int shift)
 {
     return std::max(1, (length + (1 << shift) - 1) >> shift);
 }
@@ -36,7 +36,7 @@ QSize ZoomedPicture::shownSize() const
         return QSize(0, 0);
     if (step_ >= 0)
         return picture_.size() * (1 << step_);
-    return QSize(Reduced(picture_.width(), -step_), Reduced(picture_.height(), -step_));
+    return QSize(reduced(picture_.width(), -step_), reduced(picture_.height(), -step_));
 }
 
 QPointF ZoomedPicture::toPicture(QPointF shown) const

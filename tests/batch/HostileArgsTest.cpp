@@ -18,6 +18,8 @@ struct Hostile {
 
 class HostileArgs : public ::testing::TestWithParam<Hostile> {};
 
+}  // namespace
+
 TEST_P(HostileArgs, ExitTwoWithAMessageAndWriteNothing)
 {
     const Hostile c = GetParam();
@@ -71,5 +73,3 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{{"--filter", "3:0,0,0,0,0x1,0,0,0,0"}, "--filter"},
         Hostile{{"--filter", "1,1,1,1,1,1,1,1,1"}, "--filter"},
         Hostile{{"--blur", "--filter"}, "--filter"}));
-
-}  // namespace

@@ -1,7 +1,7 @@
 // The emulation of a fused multiply-add by doubles against std::fmaf, and
 // the filter paths on kernels whose double sums round.
 #include "ops/Filter.h"
-#include "ops/FilterKernels128.h"
+#include "ops/Filter128Paths.h"
 #include "support/SimdLevels.h"
 #include "support/TestImages.h"
 

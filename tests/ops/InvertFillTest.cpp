@@ -93,7 +93,7 @@ TEST(InvertColors, OnePixelImage)
 
 TEST(FillImage, StoresBlueGreenRedInEveryPixelAndNoPaddingByte)
 {
-    const TColor colour = 200 | 100 << 8 | 50 << 16;   // red 200, green 100, blue 50
+    const RgbColor colour = 200 | 100 << 8 | 50 << 16;   // red 200, green 100, blue 50
     testsimd::ForEachLevel([&] {
         for (int32_t width : {1, 2, 3, 5, 11, 2048}) {
             for (bool plain : {false, true}) {

@@ -54,7 +54,7 @@ public:
         return std::uniform_real_distribution<float>(-360.0f, 360.0f)(rng_);
     }
 
-    TColor Colour() { return rng_() & 0xFFFFFF; }
+    RgbColor Colour() { return rng_() & 0xFFFFFF; }
 
     ChannelParams Channel() { return ChannelSettings(Between(-100, 100), Below(4) ? Between(-100, 100) : 100); }
 
@@ -97,7 +97,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
     for (int image = 0; image < images; ++image) {
         const auto [width, height] = rnd.Size();
         ImageDocument doc = testimg::RandomDocument(width, height, seed + static_cast<uint32_t>(image));
-        TColor background = rnd.Colour();
+        RgbColor background = rnd.Colour();
         for (int step = 0; step < 80; ++step, ++steps) {
             ImageDocument expected = Copy(doc);
             // Each step on a random vector level, so that every path meets
@@ -112,7 +112,7 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
                 reference::InvertColors(expected);
                 break;
             case 1: {
-                const TColor colour = rnd.Colour();
+                const RgbColor colour = rnd.Colour();
                 what += Describe("fill", doc);
                 doc.FillImage(colour);
                 reference::FillImage(expected, colour);

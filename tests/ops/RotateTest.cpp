@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr TColor Background = 0x00FF8000;   // stored as the bytes 255, 128, 0
+constexpr RgbColor Background = 0x00FF8000;   // stored as the bytes 255, 128, 0
 constexpr uint32_t BackgroundRgb = 0x0080FF; // as testimg::Rgb reads it
 
 // Pixels numbered from 1 (testimg::Numbered) on the test's background.
@@ -268,13 +268,13 @@ TEST(RotateImage, WithoutResizeNothingIsRefused)
 }
 
 // ---------------------------------------------------------------------------
-// The fast kernels against the plain loop.
+// The fast paths against the plain loop.
 
 namespace {
 
 // Maps source at every vector level into a target whose bytes start as 0xEE, and
 // checks that each gives the plain loop's bytes, padding untouched.
-void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, TColor background)
+void ExpectPathsAgree(const ImageDocument& source, float angle, bool resize, RgbColor background)
 {
     const RotateParams p = ComputeRotateParams(source.Width(), source.Height(), angle, resize);
     if (p.NewW > MaxImageSide || p.NewH > MaxImageSide)
@@ -302,7 +302,7 @@ void ExpectKernelsAgree(const ImageDocument& source, float angle, bool resize, T
 
 }  // namespace
 
-TEST(RotateKernels, EveryLevelGivesThePlainLoopsBytes)
+TEST(RotatePaths, EveryLevelGivesThePlainLoopsBytes)
 {
     std::mt19937 rng(20240607);
     const float special[] = {0, 90, -90, 180, -180, 270, 360, -360, 45, -45, 1, -1, 0.001f, 89.999f, 135, 30};
@@ -310,25 +310,25 @@ TEST(RotateKernels, EveryLevelGivesThePlainLoopsBytes)
     for (const auto& [w, h] : smallSizes)
         for (float angle : special)
             for (bool resize : {false, true})
-                ExpectKernelsAgree(testimg::RandomDocument(w, h, static_cast<uint32_t>(w + 7 * h)), angle, resize,
+                ExpectPathsAgree(testimg::RandomDocument(w, h, static_cast<uint32_t>(w + 7 * h)), angle, resize,
                                    0x00123456);
     std::uniform_int_distribution<int32_t> side(1, 300);
     std::uniform_real_distribution<float> anyAngle(-360, 360);
     for (int i = 0; i < 150; ++i) {
         const int32_t w = side(rng), h = side(rng);
         const float angle = i < 48 ? special[i % 16] : anyAngle(rng);
-        ExpectKernelsAgree(testimg::RandomDocument(w, h, rng()), angle, (i & 1) != 0, rng() & 0xFFFFFF);
+        ExpectPathsAgree(testimg::RandomDocument(w, h, rng()), angle, (i & 1) != 0, rng() & 0xFFFFFF);
     }
 }
 
 // At the largest size the coordinates come closest to their bounds, and a
 // source without row padding ends with a pixel whose fourth byte lies past
 // the buffer.
-TEST(RotateKernels, AgreeOnTheLargestImages)
+TEST(RotatePaths, AgreeOnTheLargestImages)
 {
     const ImageDocument big = testimg::RandomDocument(2048, 2048, 11);
     for (float angle : {0.0f, 33.0f, -135.0f, 180.0f, 90.0f, -90.0f})
-        ExpectKernelsAgree(big, angle, false, 0x00FFFFFF);
-    ExpectKernelsAgree(testimg::RandomDocument(1448, 1448, 12), 45, true, 0);
-    ExpectKernelsAgree(testimg::RandomDocument(2048, 1, 13), 90, true, 0);
+        ExpectPathsAgree(big, angle, false, 0x00FFFFFF);
+    ExpectPathsAgree(testimg::RandomDocument(1448, 1448, 12), 45, true, 0);
+    ExpectPathsAgree(testimg::RandomDocument(2048, 1, 13), 90, true, 0);
 }

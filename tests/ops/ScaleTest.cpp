@@ -38,7 +38,17 @@ struct ColumnCase {
     std::vector<int32_t> Columns;   // the source column of each target column
 };
 
+std::vector<int32_t> EachTwice(int32_t n)
+{
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < n; ++i)
+        v.insert(v.end(), {i, i});
+    return v;
+}
+
 class ScaleColumns : public ::testing::TestWithParam<ColumnCase> {};
+
+}  // namespace
 
 TEST_P(ScaleColumns, TakeTheTruncatedFixedPointColumns)
 {
@@ -60,14 +70,6 @@ TEST_P(ScaleColumns, TakeTheTruncatedFixedPointColumns)
             EXPECT_EQ(rows, c.Columns);
         }
     });
-}
-
-std::vector<int32_t> EachTwice(int32_t n)
-{
-    std::vector<int32_t> v;
-    for (int32_t i = 0; i < n; ++i)
-        v.insert(v.end(), {i, i});
-    return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,5 +169,3 @@ TEST(ScaleImage, ExtremeSizes)
         EXPECT_EQ(Rgb(strip, 0, 2047), 0xABCDEFu);   // stepY 64: row 2047 samples source row 1
     }
 }
-
-}  // namespace

@@ -17,7 +17,9 @@
 //     the reader measured it and the moment it reads the pixels.
 // The child hands back the string its body returns; it ends with _exit, so
 // nothing of the parent's state (buffers, atexit handlers, leak checks) runs
-// twice. Qt-free; x86-64 and other Linux targets with seccomp.
+// twice. Qt-free; x86-64 and other Linux targets with seccomp. A GoogleTest
+// file that meets kernel faults through it is named KernelFault*: a build
+// run under an emulator, which has none of them, leaves those files out.
 #pragma once
 
 #include <cerrno>

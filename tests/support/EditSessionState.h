@@ -18,7 +18,7 @@ struct SessionState {
     std::string FileName;
     bool Untitled = false;
     bool Modified = false;
-    TColor Background = 0;
+    RgbColor Background = 0;
     std::vector<std::vector<uint8_t>> Undo;   // newest first
     std::vector<std::vector<uint8_t>> Redo;   // next first
 

@@ -66,7 +66,7 @@ std::optional<QString> ScriptedPlatform::saveFileName(const FileDialogSettings& 
     return Next(saveNames, unexpected, QStringLiteral("save dialog")).value_or(std::nullopt);
 }
 
-std::optional<TColor> ScriptedPlatform::chooseColor(TColor initial, QWidget*)
+std::optional<RgbColor> ScriptedPlatform::chooseColor(RgbColor initial, QWidget*)
 {
     initialColors.push_back(initial);
     return Next(colors, unexpected, QStringLiteral("colour dialog")).value_or(std::nullopt);
@@ -113,14 +113,14 @@ void MarkModified()
     Editor().invert();
 }
 
-void SetBackColor(TColor colour)
+void SetBackColor(RgbColor colour)
 {
     ImageDocument doc = testimg::Copy(Editor().document());
     Editor().createImage(1, 1, colour);
     Editor().setDocument(std::move(doc));
 }
 
-void ShowBlankImage(int32_t width, int32_t height, TColor colour)
+void ShowBlankImage(int32_t width, int32_t height, RgbColor colour)
 {
     ImageDocument doc;
     doc.NewImage(width, height, colour);

@@ -4,8 +4,8 @@
 // a cancel.
 #pragma once
 
-#include "ui/Form.h"
 #include "ui/MainWindow.h"
+#include "ui/ModalDialog.h"
 #include "ui/PlatformBackend.h"
 
 #include <QString>
@@ -45,8 +45,8 @@ public:
     std::vector<QString> saveFolders;         // folder each save dialog started in
 
     // Colour dialogs: a colour, or nothing for Cancel.
-    std::deque<std::optional<TColor>> colors;
-    std::vector<TColor> initialColors;        // colour each colour dialog opened with
+    std::deque<std::optional<RgbColor>> colors;
+    std::vector<RgbColor> initialColors;        // colour each colour dialog opened with
 
     QStringList unexpected;
 
@@ -54,7 +54,7 @@ public:
     ModalResult showModal(ModalDialog& dialog) override;
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
-    std::optional<TColor> chooseColor(TColor initial, QWidget* owner) override;
+    std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) override;
 };
 
 // The error box every failure shows.
@@ -105,6 +105,6 @@ D& DialogOf()
 }
 // Marks the document changed, as an edit would.
 void MarkModified();
-void SetBackColor(TColor colour);
+void SetBackColor(RgbColor colour);
 // A blank image in the editor, as New makes it (the background stays).
-void ShowBlankImage(int32_t width, int32_t height, TColor colour);
+void ShowBlankImage(int32_t width, int32_t height, RgbColor colour);

@@ -5,7 +5,7 @@
 // translations, so the boxes show the buttons a user sees.
 #include "support/ScriptedPlatform.h"
 #include "ui/DesktopPlatform.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -227,24 +227,24 @@ void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer()
 
 void DesktopPlatformTest::colourDialogReturnsTheChosenColour_data()
 {
-    QTest::addColumn<TColor>("initial");   // 0x00BBGGRR
+    QTest::addColumn<RgbColor>("initial");   // 0x00BBGGRR
     QTest::addColumn<QColor>("typed");     // into the red, green and blue boxes; invalid: nothing typed
-    QTest::addColumn<TColor>("chosen");    // 0x00BBGGRR
+    QTest::addColumn<RgbColor>("chosen");    // 0x00BBGGRR
 
-    QTest::newRow("red only") << TColor(0xFFFFFF) << QColor(255, 0, 0) << TColor(0x0000FF);
-    QTest::newRow("green only") << TColor(0xFFFFFF) << QColor(0, 255, 0) << TColor(0x00FF00);
-    QTest::newRow("blue only") << TColor(0xFFFFFF) << QColor(0, 0, 255) << TColor(0xFF0000);
-    QTest::newRow("three channels apart") << TColor(0) << QColor(0x12, 0x34, 0x56) << TColor(0x563412);
-    QTest::newRow("black") << TColor(0xFFFFFF) << QColor(0, 0, 0) << TColor(0);
-    QTest::newRow("white") << TColor(0) << QColor(255, 255, 255) << TColor(0xFFFFFF);
-    QTest::newRow("the initial colour kept") << TColor(0x0180FE) << QColor() << TColor(0x0180FE);
+    QTest::newRow("red only") << RgbColor(0xFFFFFF) << QColor(255, 0, 0) << RgbColor(0x0000FF);
+    QTest::newRow("green only") << RgbColor(0xFFFFFF) << QColor(0, 255, 0) << RgbColor(0x00FF00);
+    QTest::newRow("blue only") << RgbColor(0xFFFFFF) << QColor(0, 0, 255) << RgbColor(0xFF0000);
+    QTest::newRow("three channels apart") << RgbColor(0) << QColor(0x12, 0x34, 0x56) << RgbColor(0x563412);
+    QTest::newRow("black") << RgbColor(0xFFFFFF) << QColor(0, 0, 0) << RgbColor(0);
+    QTest::newRow("white") << RgbColor(0) << QColor(255, 255, 255) << RgbColor(0xFFFFFF);
+    QTest::newRow("the initial colour kept") << RgbColor(0x0180FE) << QColor() << RgbColor(0x0180FE);
 }
 
 void DesktopPlatformTest::colourDialogReturnsTheChosenColour()
 {
-    QFETCH(TColor, initial);
+    QFETCH(RgbColor, initial);
     QFETCH(QColor, typed);
-    QFETCH(TColor, chosen);
+    QFETCH(RgbColor, chosen);
 
     bool found = false;
     QColor shown;
@@ -265,7 +265,7 @@ void DesktopPlatformTest::colourDialogReturnsTheChosenColour()
         }
         QTest::keyClick(keyTarget(modal), Qt::Key_Return);
     });
-    const std::optional<TColor> given = desktop_.chooseColor(initial, nullptr);
+    const std::optional<RgbColor> given = desktop_.chooseColor(initial, nullptr);
     QVERIFY2(found, "a colour dialog with red, green and blue boxes");
     QCOMPARE(shown, QColor(int(initial & 0xFF), int(initial >> 8 & 0xFF), int(initial >> 16)));
     QVERIFY(given.has_value());
@@ -292,7 +292,7 @@ void DesktopPlatformTest::colourDialogCancelledReturnsNothing()
         }
         end(modal, ending);
     });
-    QCOMPARE(desktop_.chooseColor(0x123456, nullptr), std::optional<TColor>());
+    QCOMPARE(desktop_.chooseColor(0x123456, nullptr), std::optional<RgbColor>());
     QVERIFY(changed);
 }
 

@@ -7,6 +7,7 @@
 #include "support/LayoutChecks.h"
 #include "support/ScriptedPlatform.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/CoefficientGrid.h"
 #include "ui/FilterDialog.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RadioGroup.h"
@@ -292,9 +293,11 @@ void DialogRendersTest::gridShowsEveryNumberWhole()
     EditorInFont editor(1.0);
     auto& dialog = DialogOf<FilterDialog>();
     Child<RadioGroup>(&dialog, "sizeGroup")->item(sizeIndex)->click();
-    const int size = dialog.kernel().Size;
+    FilterKernel kernel = dialog.kernel();
+    const int size = kernel.Size;
     for (int i = 0; i < size * size; ++i)
-        dialog.setCoefficient(i / size, i % size, values[size_t(i) % values.size()]);
+        kernel.At(i / size, i % size) = values[size_t(i) % values.size()];
+    dialog.setKernel(kernel);
     QVERIFY(Show(dialog));
     auto* grid = Child<CoefficientGrid>(&dialog, "coefficientGrid");
     if (!typed.isEmpty())

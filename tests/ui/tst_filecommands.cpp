@@ -4,7 +4,7 @@
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
-#include "ui/CommonDialogs.h"
+#include "ui/FileDialogFactory.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
 #include "ui/NewImageDialog.h"
@@ -348,7 +348,7 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     EditorFixture fixture;
     QTemporaryDir dir;
     const QByteArray startUp = DocumentBytes(Editor().document(), dir.filePath(QStringLiteral("start.bmp")));
-    platform.colors = {TColor(0x0000FF)};
+    platform.colors = {RgbColor(0x0000FF)};
     platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("100"), QStringLiteral("50")));
     Action("newAction")->trigger();
     const ImageDocument& doc = Editor().document();
@@ -357,7 +357,7 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     QCOMPARE(doc.ImageSize, 15000);
     for (int32_t i = 0; i < doc.ImageSize; i += 3)
         QVERIFY2(doc.Bits[i] == 0 && doc.Bits[i + 1] == 0 && doc.Bits[i + 2] == 0xFF, "every pixel red");
-    QCOMPARE(Editor().session().Background(), TColor(0x0000FF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0x0000FF));
     QCOMPARE(doc.FileName, Untitled.toStdString());
     QVERIFY(doc.Untitled);
     QVERIFY(!Editor().isModified());
@@ -381,14 +381,14 @@ void FileCommandsTest::newMakesTheImageOfTheDialog()
     QCOMPARE(platform.messages[0].text, QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048"));
     QCOMPARE(doc.Width(), 100);
     QVERIFY(testimg::Bytes(doc) == red);
-    QCOMPARE(Editor().session().Background(), TColor(0x0000FF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0x0000FF));
 
     // 256 x 256 white gives the start-up document again.
-    platform.colors = {TColor(0xFFFFFF)};
+    platform.colors = {RgbColor(0xFFFFFF)};
     platform.dialogs.push_back(TypeSizePickColourAndOk(QStringLiteral("256"), QStringLiteral("256")));
     Action("newAction")->trigger();
     QCOMPARE(DocumentBytes(doc, dir.filePath(QStringLiteral("again.bmp"))), startUp);
-    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0xFFFFFF));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 256, Высота: 256"));
     QCOMPARE(platform.messages.size(), size_t(1));
     QVERIFY(platform.unexpected.isEmpty());
@@ -410,7 +410,7 @@ void FileCommandsTest::openLoadsTheChosenFile()
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(letter));
     QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
-    QCOMPARE(Editor().session().Background(), TColor(0x123456));
+    QCOMPARE(Editor().session().Background(), RgbColor(0x123456));
 
     // A failed load shows its message and leaves the image.
     Action("openAction")->trigger();

@@ -113,7 +113,7 @@ void ImageCommandsTest::commandsMarkModifiedWhenNothingVisiblyChanges()
 {
     QFETCH(int, command);
     ScriptedPlatform platform;
-    platform.colors.push_back(TColor(0xFFFFFF));
+    platform.colors.push_back(RgbColor(0xFFFFFF));
     EditorFixture fixture;
     const std::vector<uint8_t> before = testimg::Bytes(Editor().document());   // the white start-up image
     (command == 12 ? Action("mirrorLeftRightAction") : command == 13 ? Action("mirrorTopBottomAction") : Action("fillAction"))->trigger();
@@ -140,12 +140,12 @@ void ImageCommandsTest::invertRunsFromItsShortcut()
 void ImageCommandsTest::fillPaintsTheChosenColourAndKeepsBackColor()
 {
     ScriptedPlatform platform;
-    platform.colors.push_back(TColor(200 | 100 << 8 | 50 << 16));   // red 200, green 100, blue 50
+    platform.colors.push_back(RgbColor(200 | 100 << 8 | 50 << 16));   // red 200, green 100, blue 50
     EditorFixture fixture;
     QTemporaryDir dir;
     LoadLetterF(dir);
     Action("fillAction")->trigger();
-    QCOMPARE(platform.initialColors, std::vector<TColor>{0xFFFFFF});
+    QCOMPARE(platform.initialColors, std::vector<RgbColor>{0xFFFFFF});
     const ImageDocument& doc = Editor().document();
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x) {
@@ -158,7 +158,7 @@ void ImageCommandsTest::fillPaintsTheChosenColourAndKeepsBackColor()
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(200, 100, 50));
     QCOMPARE(View()->picture().pixel(5, 4), qRgb(200, 100, 50));
     QVERIFY(Editor().isModified());
-    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0xFFFFFF));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
 }
 
@@ -176,14 +176,14 @@ void ImageCommandsTest::cancelledFillChangesNothing()
     QVERIFY(testimg::Bytes(Editor().document()) == before);
     QCOMPARE(View()->picture(), shown);
     QVERIFY(!Editor().isModified());
-    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0xFFFFFF));
     QVERIFY(platform.unexpected.isEmpty());
 }
 
 void ImageCommandsTest::fillProposesTheLastNewBackgroundNotTheLastFill()
 {
     ScriptedPlatform platform;
-    platform.colors = {TColor(0xFF0000), TColor(0x00FF00)};   // blue, then green
+    platform.colors = {RgbColor(0xFF0000), RgbColor(0x00FF00)};   // blue, then green
     EditorFixture fixture;
     // A new image with a red background, as the New command makes it.
     SetBackColor(0x0000FF);
@@ -192,8 +192,8 @@ void ImageCommandsTest::fillProposesTheLastNewBackgroundNotTheLastFill()
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(0, 0, 255));
     Action("fillAction")->trigger();
     QCOMPARE(View()->picture().pixel(3, 2), qRgb(0, 255, 0));
-    QCOMPARE(platform.initialColors, (std::vector<TColor>{0x0000FF, 0x0000FF}));
-    QCOMPARE(Editor().session().Background(), TColor(0x0000FF));
+    QCOMPARE(platform.initialColors, (std::vector<RgbColor>{0x0000FF, 0x0000FF}));
+    QCOMPARE(Editor().session().Background(), RgbColor(0x0000FF));
 }
 
 void ImageCommandsTest::scaleOpensWithTheCurrentSizeAndResizes()

@@ -6,6 +6,7 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/CoefficientGrid.h"
 #include "ui/FilterDialog.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
@@ -43,7 +44,7 @@ QString Status()
 void ExpectShown(const ImageDocument& doc, const char* what)
 {
     QVERIFY2(testimg::SameImage(Editor().document(), doc), what);
-    QVERIFY2(View()->picture() == PresentImage(doc), what);
+    QVERIFY2(View()->picture() == presentImage(doc), what);
     QCOMPARE(Status(), QStringLiteral("Ширина: %1, Высота: %2").arg(doc.Width()).arg(doc.Height()));
 }
 
@@ -66,7 +67,7 @@ struct Command {
 
 const Command Commands[] = {
     {"invert", "invertAction", nullptr},
-    {"fill", "fillAction", [](ScriptedPlatform& p) { p.colors.push_back(TColor(0x00FF00)); }},
+    {"fill", "fillAction", [](ScriptedPlatform& p) { p.colors.push_back(RgbColor(0x00FF00)); }},
     {"scale", "scaleAction",
      [](ScriptedPlatform& p) {
          p.dialogs.push_back(ActAndOk([](ModalDialog& d) {

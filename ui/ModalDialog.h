@@ -2,6 +2,7 @@
 // platform, and a layout drawn in design units scaled to the screen.
 #pragma once
 
+#include "ui/DesignUnits.h"
 #include "ui/PlatformBackend.h"
 
 #include <QDialog>
@@ -12,17 +13,6 @@
 
 class QFrame;
 class QPushButton;
-
-// Layouts are drawn in units of 1/288 inch: a layout drawn on a 96 or a
-// 144 dpi grid falls on whole units (3 or 2 units a pixel) and scales to any
-// screen exactly as it did on its own grid.
-inline constexpr int DesignDpi = 288;
-
-// A UTF-8 text as a QString.
-inline QString uiText(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A modal dialog. Its showing ends as soon as its modal result leaves None:
 // Ok from the dialog's own OK handler, Cancel from its cancel button, Esc or

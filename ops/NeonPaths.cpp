@@ -1,4 +1,4 @@
-#include "ops/NeonKernels.h"
+#include "ops/NeonPaths.h"
 
 #if defined(__aarch64__)
 

@@ -1,7 +1,7 @@
 // The NEON inner loops against plain loops written out here, on random
 // bytes and every length around their sixteen-at-a-time steps (arm64 only;
 // the operations' own tests run them at the Neon level as well).
-#include "ops/NeonKernels.h"
+#include "ops/NeonPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ std::vector<uint8_t> RandomBytes(size_t count, std::mt19937& rng)
 
 }  // namespace
 
-TEST(NeonKernels, BlurRowAveragesInPlaceAsThePlainLoop)
+TEST(NeonPaths, BlurRowAveragesInPlaceAsThePlainLoop)
 {
     std::mt19937 rng(1);
     for (int count = 0; count <= 100; ++count) {
@@ -36,7 +36,7 @@ TEST(NeonKernels, BlurRowAveragesInPlaceAsThePlainLoop)
     }
 }
 
-TEST(NeonKernels, ToneRunLooksEveryChannelUpInItsTable)
+TEST(NeonPaths, ToneRunLooksEveryChannelUpInItsTable)
 {
     std::mt19937 rng(2);
     std::array<uint8_t, 768> table;
@@ -55,7 +55,7 @@ TEST(NeonKernels, ToneRunLooksEveryChannelUpInItsTable)
     }
 }
 
-TEST(NeonKernels, CopyReversedTakesTheRowBackwards)
+TEST(NeonPaths, CopyReversedTakesTheRowBackwards)
 {
     std::mt19937 rng(3);
     for (int32_t pixels = 0; pixels <= 70; ++pixels) {
@@ -70,7 +70,7 @@ TEST(NeonKernels, CopyReversedTakesTheRowBackwards)
     }
 }
 
-TEST(NeonKernels, CopyInsideSamplesAsThePlainLoop)
+TEST(NeonPaths, CopyInsideSamplesAsThePlainLoop)
 {
     std::mt19937 rng(4);
     for (int trial = 0; trial < 300; ++trial) {

@@ -599,4 +599,4 @@ void BrightDialogTest::separateChannelsKeepBlueIdentity()
 }
 
 QTEST_MAIN(BrightDialogTest)
-#include "tst_bright.moc"
+#include "tst_brightnessdialog.moc"

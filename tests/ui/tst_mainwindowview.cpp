@@ -5,6 +5,7 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/CommonDialogs.h"
+#include "ui/FileDialogFactory.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
 
@@ -155,7 +156,7 @@ void ViewTest::zoomChangesOnlyTheView()
     QVERIFY(testimg::SameImage(Editor().document(), file));
     QVERIFY(!Editor().isModified());
     QCOMPARE(Status(), status);
-    QCOMPARE(View()->picture(), PresentImage(file));
+    QCOMPARE(View()->picture(), presentImage(file));
     // A command keeps the zoom, also one that changes the size.
     platform.dialogs.push_back([](ModalDialog& d) {
         Child<QLineEdit>(&d, "widthEdit")->setText(QStringLiteral("10"));
@@ -522,4 +523,4 @@ void ViewTest::qtFileDialogShowsItsColumnsWhole()
 }
 
 QTEST_MAIN(ViewTest)
-#include "tst_view.moc"
+#include "tst_mainwindowview.moc"

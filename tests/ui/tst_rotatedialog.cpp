@@ -420,4 +420,4 @@ void RotateTest::backgroundIsBackColor()
 }
 
 QTEST_MAIN(RotateTest)
-#include "tst_rotate.moc"
+#include "tst_rotatedialog.moc"

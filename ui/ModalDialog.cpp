@@ -1,4 +1,4 @@
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include "ui/Texts.h"
 
@@ -19,21 +19,21 @@ constexpr int CaptionGap = 16;
 constexpr int SmallestScaleDpi = DesignDpi / 4;
 
 // A label, a button, a radio button, a check box or a captioned group.
-bool ShowsCaption(const QWidget* control)
+bool showsCaption(const QWidget* control)
 {
     return qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control) ||
            qobject_cast<const QGroupBox*>(control);
 }
 
 // A caption read before the control on its right.
-bool CaptionBeside(const QWidget* control)
+bool captionBeside(const QWidget* control)
 {
     return qobject_cast<const QLabel*>(control) || qobject_cast<const QRadioButton*>(control) ||
            qobject_cast<const QCheckBox*>(control);
 }
 
 // A bare frame drawn behind a group of controls.
-bool IsFrame(const QWidget* control)
+bool isFrame(const QWidget* control)
 {
     return control->metaObject() == &QFrame::staticMetaObject;
 }
@@ -41,19 +41,19 @@ bool IsFrame(const QWidget* control)
 // Whether two controls at these places spoil each other: on top of each
 // other, one across the other's frame line, or a caption without its gap
 // before the control beside it.
-bool Clash(const QWidget* a, QRect placeA, const QWidget* b, QRect placeB, int gap)
+bool clash(const QWidget* a, QRect placeA, const QWidget* b, QRect placeB, int gap)
 {
-    if (IsFrame(a) && IsFrame(b))
+    if (isFrame(a) && isFrame(b))
         return false;
-    if (IsFrame(a) || IsFrame(b)) {
-        const auto* frame = static_cast<const QFrame*>(IsFrame(a) ? a : b);
-        const QRect border = IsFrame(a) ? placeA : placeB, other = IsFrame(a) ? placeB : placeA;
+    if (isFrame(a) || isFrame(b)) {
+        const auto* frame = static_cast<const QFrame*>(isFrame(a) ? a : b);
+        const QRect border = isFrame(a) ? placeA : placeB, other = isFrame(a) ? placeB : placeA;
         const int line = frame->frameWidth();
         return border.intersects(other) && !border.adjusted(line, line, -line, -line).contains(other);
     }
-    if (CaptionBeside(a))
+    if (captionBeside(a))
         placeA.setRight(placeA.right() + gap);
-    if (CaptionBeside(b))
+    if (captionBeside(b))
         placeB.setRight(placeB.right() + gap);
     return placeA.intersects(placeB);
 }
@@ -101,7 +101,7 @@ QRect ModalDialog::screenRect(const Placement& placement) const
 {
     const QRect& design = placement.design;
     QSize size(scaled(design.width()), scaled(design.height()));
-    if (ShowsCaption(placement.control))
+    if (showsCaption(placement.control))
         size = size.expandedTo(placement.control->sizeHint().expandedTo(placement.control->minimumSizeHint()));
     return QRect(QPoint(scaled(design.left()), scaled(design.top())), size);
 }
@@ -117,7 +117,7 @@ bool ModalDialog::placementsFit() const
         if (!client.contains(rects[i]))
             return false;
         for (size_t j = i + 1; j < rects.size(); ++j)
-            if (Clash(placements_[i].control, rects[i], placements_[j].control, rects[j], gap))
+            if (clash(placements_[i].control, rects[i], placements_[j].control, rects[j], gap))
                 return false;
     }
     return true;

@@ -40,7 +40,7 @@ void MainWindowTest::startsWithTheBlankImage()
     QCOMPARE(picture.pixel(255, 255), qRgb(255, 255, 255));
     QVERIFY(Editor().document().Untitled);
     QVERIFY(!Editor().isModified());
-    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0xFFFFFF));
     QCOMPARE(Editor().centralWidget()->backgroundRole(), QPalette::Dark);
     QVERIFY(platform.messages.empty());
 }
@@ -76,7 +76,7 @@ void MainWindowTest::pictureIsUprightRedGreenBlue()
     testimg::SetRgb(doc, 2, 1, 0x708090);
     QCOMPARE(doc.Bits[0], uint8_t(0));
     QCOMPARE(doc.Bits[2], uint8_t(255));
-    const QImage picture = PresentImage(doc);
+    const QImage picture = presentImage(doc);
     QCOMPARE(picture.size(), QSize(3, 2));
     QCOMPARE(picture.pixel(0, 1), qRgb(255, 0, 0));
     QCOMPARE(picture.pixel(1, 1), qRgb(0, 255, 0));
@@ -104,7 +104,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(View()->picture().pixel(5, 0), qRgb(0, 0, 255));
     QVERIFY(!Editor().isModified());
     QVERIFY(!Editor().document().Untitled);
-    QCOMPARE(Editor().session().Background(), TColor(0xFFFFFF));
+    QCOMPARE(Editor().session().Background(), RgbColor(0xFFFFFF));
 
     MarkModified();
     Editor().loadFile(dir.filePath(QStringLiteral("missing.bmp")));
@@ -230,4 +230,4 @@ void MainWindowTest::exceptionInACommandIsShownAndDocumentKept()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "tst_main.moc"
+#include "tst_mainwindow.moc"

@@ -1,7 +1,7 @@
 // What the 128-bit filter paths share: the weights in window order, the
 // converted rows, and the exact emulation of a fused multiply-add.
-#include "ops/FilterKernels128.h"
-#include "ops/FilterKernels128Detail.h"
+#include "ops/Filter128Paths.h"
+#include "ops/Filter128PathsDetail.h"
 
 #include <cmath>
 #include <cstring>

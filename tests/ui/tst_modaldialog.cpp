@@ -2,7 +2,7 @@
 // captions grown to their size hints, and the whole dialog scaled up just as
 // far as the grown controls need to keep clear of each other.
 #include "support/LayoutChecks.h"
-#include "ui/Form.h"
+#include "ui/ModalDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -90,4 +90,4 @@ void FitDesignTest::growsOnlyAsFarAsTheControlsNeed()
 }
 
 QTEST_MAIN(FitDesignTest)
-#include "tst_fitdesign.moc"
+#include "tst_modaldialog.moc"

@@ -128,8 +128,8 @@ void SizeDialogsTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Создание нового изображения"));
     QCOMPARE(dlg.settings().size.width, 0);
     QCOMPARE(dlg.settings().size.height, 0);
-    QCOMPARE(dlg.settings().background, TColor(0));
-    QCOMPARE(Swatch(dlg)->color(), TColor(0xFFFFFF));
+    QCOMPARE(dlg.settings().background, RgbColor(0));
+    QCOMPARE(Swatch(dlg)->color(), RgbColor(0xFFFFFF));
 
     const ModalResult result = ShowAndDrive(platform, dlg, [&] {
         QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("256"));
@@ -140,7 +140,7 @@ void SizeDialogsTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
     QCOMPARE(result, ModalResult::Ok);
     QCOMPARE(dlg.settings().size.width, 256);
     QCOMPARE(dlg.settings().size.height, 256);
-    QCOMPARE(dlg.settings().background, TColor(0xFFFFFF));
+    QCOMPARE(dlg.settings().background, RgbColor(0xFFFFFF));
     QVERIFY(platform.messages.empty());
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -169,7 +169,7 @@ void SizeDialogsTest::rejectedOkKeepsTheDialogOpenWithTheTexts()
     // A rejected OK leaves the settings of the last accepted one.
     QCOMPARE(dlg.settings().size.width, 0);
     QCOMPARE(dlg.settings().size.height, 0);
-    QCOMPARE(dlg.settings().background, TColor(0));
+    QCOMPARE(dlg.settings().background, RgbColor(0));
     QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("300"));
     QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("-5"));
 }
@@ -179,31 +179,31 @@ void SizeDialogsTest::newDialogKeepsTextsAndColourBetweenShowings()
     ScriptedPlatform platform;
     EditorFixture fixture;
     NewImageDialog& dlg = DialogOf<NewImageDialog>();
-    platform.colors = {TColor(0x0000FF), std::nullopt, TColor(0x00FF00)};
+    platform.colors = {RgbColor(0x0000FF), std::nullopt, RgbColor(0x00FF00)};
     ModalResult result = ShowAndDrive(platform, dlg, [&] {
         Retype(Edit(dlg, "widthEdit"), QStringLiteral("100"));
         Retype(Edit(dlg, "heightEdit"), QStringLiteral("50"));
         QTest::mouseClick(Swatch(dlg), Qt::RightButton, {}, QPoint(3, 3));
-        QCOMPARE(Swatch(dlg)->color(), TColor(0x0000FF));
+        QCOMPARE(Swatch(dlg)->color(), RgbColor(0x0000FF));
         QTest::mouseClick(Swatch(dlg), Qt::MiddleButton);   // cancelled: no change
-        QCOMPARE(Swatch(dlg)->color(), TColor(0x0000FF));
+        QCOMPARE(Swatch(dlg)->color(), RgbColor(0x0000FF));
         QTest::mouseClick(Button(dlg, "cancelButton"), Qt::LeftButton);
     });
     QCOMPARE(result, ModalResult::Cancel);
-    QCOMPARE(dlg.settings().background, TColor(0));
-    QCOMPARE(platform.initialColors, (std::vector<TColor>{0xFFFFFF, 0x0000FF}));
+    QCOMPARE(dlg.settings().background, RgbColor(0));
+    QCOMPARE(platform.initialColors, (std::vector<RgbColor>{0xFFFFFF, 0x0000FF}));
 
     result = ShowAndDrive(platform, dlg, [&] {
         QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("100"));
         QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("50"));
-        QCOMPARE(Swatch(dlg)->color(), TColor(0x0000FF));
+        QCOMPARE(Swatch(dlg)->color(), RgbColor(0x0000FF));
         Edit(dlg, "heightEdit")->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(Edit(dlg, "heightEdit"), Qt::Key_Enter);
     });
     QCOMPARE(result, ModalResult::Ok);
     QCOMPARE(dlg.settings().size.width, 100);
     QCOMPARE(dlg.settings().size.height, 50);
-    QCOMPARE(dlg.settings().background, TColor(0x0000FF));
+    QCOMPARE(dlg.settings().background, RgbColor(0x0000FF));
 
     // A left press anywhere on the swatch opens the colour dialog at the
     // last confirmed colour.
@@ -212,9 +212,9 @@ void SizeDialogsTest::newDialogKeepsTextsAndColourBetweenShowings()
         QTest::keyClick(&dlg, Qt::Key_Escape);
     });
     QCOMPARE(result, ModalResult::Cancel);
-    QCOMPARE(platform.initialColors.back(), TColor(0x0000FF));
-    QCOMPARE(Swatch(dlg)->color(), TColor(0x00FF00));
-    QCOMPARE(dlg.settings().background, TColor(0x0000FF));
+    QCOMPARE(platform.initialColors.back(), RgbColor(0x0000FF));
+    QCOMPARE(Swatch(dlg)->color(), RgbColor(0x00FF00));
+    QCOMPARE(dlg.settings().background, RgbColor(0x0000FF));
     QVERIFY(platform.messages.empty());
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -295,23 +295,23 @@ void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard()
     ScriptedPlatform platform;
     EditorFixture fixture;
     NewImageDialog& dlg = DialogOf<NewImageDialog>();
-    platform.colors = {TColor(0x00FF00)};
+    platform.colors = {RgbColor(0x00FF00)};
     const ModalResult result = ShowAndDrive(platform, dlg, [&] {
         Edit(dlg, "heightEdit")->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(Edit(dlg, "heightEdit"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Swatch(dlg));
         QTest::keyClick(Swatch(dlg), Qt::Key(key));
-        QCOMPARE(platform.initialColors, std::vector<TColor>{0xFFFFFF});
-        QCOMPARE(Swatch(dlg)->color(), TColor(0x00FF00));
+        QCOMPARE(platform.initialColors, std::vector<RgbColor>{0xFFFFFF});
+        QCOMPARE(Swatch(dlg)->color(), RgbColor(0x00FF00));
         QVERIFY(dlg.isVisible());
         QTest::keyClick(Swatch(dlg), Qt::Key_Tab);   // on to OK
         QCOMPARE(QApplication::focusWidget(), Button(dlg, "okButton"));
         QTest::keyClick(Button(dlg, "okButton"), Qt::Key_Space);
     });
     QCOMPARE(result, ModalResult::Ok);
-    QCOMPARE(dlg.settings().background, TColor(0x00FF00));
+    QCOMPARE(dlg.settings().background, RgbColor(0x00FF00));
     QVERIFY(platform.unexpected.isEmpty());
 }
 
 QTEST_MAIN(SizeDialogsTest)
-#include "tst_sizedialogs.moc"
+#include "tst_sizedialog.moc"

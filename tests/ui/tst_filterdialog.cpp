@@ -1,6 +1,7 @@
 #include "ops/Filter.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
+#include "ui/CoefficientGrid.h"
 #include "ui/FilterDialog.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
@@ -261,10 +262,12 @@ void FilterDialogTest::normaliseDividesByTheSum()
     ScriptedPlatform platform;
     EditorFixture fixture;
     Filter().prepareToShow();
+    FilterKernel ones = Filter().kernel();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            Filter().setCoefficient(r, c, 1.0f);
-    Filter().setCoefficient(5, 5, 7.0f);   // outside the block: neither summed nor divided
+            ones.At(r, c) = 1.0f;
+    ones.At(5, 5) = 7.0f;   // outside the block: neither summed nor divided
+    Filter().setKernel(ones);
     Button("normalizeButton")->click();
     QCOMPARE(GridTexts(), Uniform(3, "0.11"));
     QCOMPARE(Coefficient(2, 2), 1.0f / 9.0f);
@@ -285,12 +288,11 @@ void FilterDialogTest::normaliseLeavesAKernelItCannotNormalise()
     // quotient would leave the float range.
     for (const Case k : {Case{"zero", 2.0f, -2.0f, 0.0f}, Case{"infinite", 3e38f, 3e38f, 0.0f},
                          Case{"tiny", 1e30f, -1e30f, 1e-10f}}) {
-        for (int r = 0; r < KernelSide; ++r)
-            for (int c = 0; c < KernelSide; ++c)
-                Filter().setCoefficient(r, c, 0.0f);
-        Filter().setCoefficient(0, 0, k.A);
-        Filter().setCoefficient(0, 1, k.B);
-        Filter().setCoefficient(0, 2, k.C);
+        FilterKernel kernel;
+        kernel.At(0, 0) = k.A;
+        kernel.At(0, 1) = k.B;
+        kernel.At(0, 2) = k.C;
+        Filter().setKernel(kernel);
         Grid()->setCellText(0, 0, QStringLiteral("typed"));
         const auto before = Filter().kernel().Coef;
         Button("normalizeButton")->click();
@@ -325,7 +327,9 @@ void FilterDialogTest::typedTextIsStoredAsItIsTyped()
     ScriptedPlatform platform;
     EditorFixture fixture;
     QVERIFY(ShowDialog());
-    Filter().setCoefficient(2, 0, 3.0f);
+    FilterKernel kernel = Filter().kernel();
+    kernel.At(2, 0) = 3.0f;
+    Filter().setKernel(kernel);
     QLineEdit* editor = OpenEditor(0, 2);
     QVERIFY(editor);
     QTest::keyClicks(editor, text);
@@ -428,9 +432,9 @@ void FilterDialogTest::coefficientTextsFitTheCell()
     for (const Case c : {Case{0.5f, "0.50"}, Case{-0.0f, "-0.00"}, Case{1.0f / 9.0f, "0.11"}, Case{0.125f, "0.12"},
                          Case{0.375f, "0.38"}, Case{99999992.0f, "99999992.00"}, Case{-9999999.0f, "-9999999.00"},
                          Case{1e8f, "1.0000e+08"}, Case{-1e7f, "-1.0000e+07"}, Case{-3.4028235e38f, "-3.4028e+38"}})
-        QCOMPARE(CoefficientText(c.Value), QString::fromLatin1(c.Text));
+        QCOMPARE(coefficientText(c.Value), QString::fromLatin1(c.Text));
     float value = 0;
-    QVERIFY(ReadCoefficient(QStringLiteral("1.0000e+08"), value));
+    QVERIFY(readCoefficient(QStringLiteral("1.0000e+08"), value));
     QCOMPARE(value, 1e8f);
 }
 
@@ -443,7 +447,7 @@ void FilterDialogTest::exactTextIsTheShortestThatReadsBack()
     for (const Case c : {Case{1.0f / 49.0f, "0.020408163"}, Case{0.1f, "0.1"}, Case{1e8f, "1e+08"},
                          Case{-12345.68f, "-12345.68"}, Case{16777217.0f, "16777216"}, Case{-0.0f, "-0"},
                          Case{-3.4028235e38f, "-3.4028235e+38"}, Case{1e-45f, "1e-45"}})
-        QCOMPARE(ExactCoefficientText(c.Value), QString::fromLatin1(c.Text));
+        QCOMPARE(exactCoefficientText(c.Value), QString::fromLatin1(c.Text));
 
     // Floats of every magnitude: the text reads back as the same bits, and
     // is no longer than the fewest significant digits that do.
@@ -454,16 +458,16 @@ void FilterDialogTest::exactTextIsTheShortestThatReadsBack()
         std::memcpy(&value, &bits, sizeof value);
         if (!std::isfinite(value))
             continue;
-        const QString text = ExactCoefficientText(value);
+        const QString text = exactCoefficientText(value);
         float back = 0;
-        QVERIFY2(ReadCoefficient(text, back), qPrintable(text));
+        QVERIFY2(readCoefficient(text, back), qPrintable(text));
         uint32_t backBits = 0;
         std::memcpy(&backBits, &back, sizeof back);
         QVERIFY2(backBits == bits, qPrintable(text));
         QString fewest;
         for (int digits = 1; digits <= 9; ++digits) {
             fewest = QString::number(double(value), 'g', digits);
-            if (ReadCoefficient(fewest, back) && std::memcmp(&back, &value, sizeof value) == 0)
+            if (readCoefficient(fewest, back) && std::memcmp(&back, &value, sizeof value) == 0)
                 break;
         }
         QVERIFY2(text.size() <= fewest.size(), qPrintable(text + QLatin1Char(' ') + fewest));
@@ -476,12 +480,14 @@ void FilterDialogTest::everyCellTipShowsItsCoefficientInFull()
     EditorFixture fixture;
     Select(SizeGroup(), 2);
     Select(PresetGroup(), 1);
-    Filter().setCoefficient(0, 0, 1e8f);
-    Filter().setCoefficient(6, 6, -12345.68f);
+    FilterKernel kernel = Filter().kernel();
+    kernel.At(0, 0) = 1e8f;
+    kernel.At(6, 6) = -12345.68f;
+    Filter().setKernel(kernel);
     QVERIFY(ShowDialog());
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 7; ++c)
-            QCOMPARE(Grid()->cellToolTip(c, r), ExactCoefficientText(Coefficient(r, c)));
+            QCOMPARE(Grid()->cellToolTip(c, r), exactCoefficientText(Coefficient(r, c)));
     QCOMPARE(Grid()->cellText(3, 3), QStringLiteral("0.02"));
     QCOMPARE(Grid()->cellToolTip(3, 3), QStringLiteral("0.020408163"));
     QCOMPARE(Grid()->cellToolTip(0, 0), QStringLiteral("1e+08"));
@@ -531,7 +537,7 @@ void FilterDialogTest::blurCommandAveragesAndMarksTheImage()
     Action("blurAction")->trigger();
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
     QVERIFY(Editor().isModified());
-    QCOMPARE(View()->picture(), PresentImage(expected));
+    QCOMPARE(View()->picture(), presentImage(expected));
 
     // Too narrow to change: shown and marked all the same.
     Editor().setDocument(testimg::RandomDocument(1, 5, 4));
@@ -575,7 +581,7 @@ void FilterDialogTest::cancelKeepsTheChangesAndLeavesTheImage()
     QVERIFY(testimg::Bytes(Editor().document()) == testimg::Bytes(expected));
     QVERIFY(testimg::Bytes(Editor().document()) != before);
     QVERIFY(Editor().isModified());
-    QCOMPARE(View()->picture(), PresentImage(expected));
+    QCOMPARE(View()->picture(), presentImage(expected));
     QVERIFY(platform.unexpected.isEmpty());
 }
 
@@ -608,4 +614,4 @@ void FilterDialogTest::okAppliesTheLastAcceptedValues()
 }
 
 QTEST_MAIN(FilterDialogTest)
-#include "tst_filter.moc"
+#include "tst_filterdialog.moc"

@@ -1,0 +1,89 @@
+// The undo history when the address space runs short: run in a child
+// process under an address space limit (support/ChildProcess.h).
+#include "core/UndoHistory.h"
+#include "support/ChildProcess.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <new>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define BMPEDIT_ADDRESS_SPACE_LIMITS 1
+#endif
+
+namespace {
+
+using testimg::SameImage;
+
+// The child's address space now, from /proc/self/statm.
+size_t AddressSpaceBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+struct MemoryCase {
+    std::string Name;
+    int StepsBefore;       // commands recorded before memory runs short
+};
+
+class UndoOutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
+
+}  // namespace
+
+// A 2048 x 2048 copy (12 MiB) is asked for with 4 MiB of address space to
+// spare: the copy is refused with std::bad_alloc and the history keeps every
+// step it had, so that a command that could not be undone is not run and
+// nothing of the past is lost for it.
+TEST_P(UndoOutOfMemoryTest, ARefusedCopyKeepsTheHistory)
+{
+#ifndef BMPEDIT_ADDRESS_SPACE_LIMITS
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    const MemoryCase c = GetParam();
+    const child::Result r = child::Run([&] {
+        ImageDocument doc = testimg::RandomDocument(MaxImageSide, MaxImageSide, 1);
+        UndoHistory history;
+        history.Reset();
+        for (int i = 0; i < c.StepsBefore; ++i) {
+            history.Commit(history.Capture(doc));
+            testimg::SetRgb(doc, i, 0, 0x010203);
+        }
+        const ImageDocument expected = testimg::Copy(doc);
+        const size_t stored = history.StoredBytes();
+        rlimit unlimited{};
+        ::getrlimit(RLIMIT_AS, &unlimited);
+        rlimit limit = unlimited;
+        limit.rlim_cur = AddressSpaceBytes() + (size_t{4} << 20);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return std::string("setrlimit failed");
+        std::string out;
+        try {
+            history.Capture(doc);
+            out = "copy";
+        } catch (const std::bad_alloc&) {
+            out = "refused";
+        }
+        ::setrlimit(RLIMIT_AS, &unlimited);
+        out += " steps=" + std::to_string(history.UndoSteps());
+        out += history.StoredBytes() == stored ? " kept" : " lost";
+        out += SameImage(doc, expected) ? " same" : " changed";
+        return out;
+    });
+    ASSERT_TRUE(r.Exited) << "signal " << r.Status;
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(r.Output, "refused steps=" + std::to_string(c.StepsBefore) + " kept same");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, UndoOutOfMemoryTest,
+                         ::testing::Values(MemoryCase{"with_steps", 3}, MemoryCase{"without_steps", 0}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return info.param.Name; });
