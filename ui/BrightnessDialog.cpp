@@ -11,6 +11,7 @@
 #include <QSlider>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,16 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name)
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
+}
+
+// A text on its way to an integer: none yet, but one as soon as a digit
+// follows. An emptied box, a lone sign (after any blanks), a hexadecimal
+// prefix.
+bool UnfinishedInteger(const QString& text)
+{
+    const std::string typed = text.toStdString();
+    int32_t value = 0;
+    return !StrToInt(typed, value) && StrToInt(typed + '1', value);
 }
 
 // The pen of each channel's line: red, green, blue, and black for all.
@@ -149,7 +160,8 @@ void BrightnessDialog::sliderMoved(const QSlider* slider, QLineEdit* edit)
         set.Contrast = position;
         set.Gain = ContrastGain(position);
     }
-    edit->setText(QString::number(position));
+    if (edit != keepsTypedText_)
+        edit->setText(QString::number(position));
     copyAllToChannels();
     redrawGraph();
 }
@@ -160,8 +172,16 @@ void BrightnessDialog::editChanged(const QLineEdit* edit, QSlider* slider)
     int32_t position = 0;
     if (!StrToInt(edit->text().toStdString(), position) || position < ToneControlMin || position > ToneControlMax)
         position = 0;
-    if (position != slider->value())
-        slider->setValue(position);
+    if (position == slider->value())
+        return;
+    // An unfinished number counts as 0 like any other text that is not a
+    // number, but the box keeps it: rewritten as "0", the "-" of "-30" would
+    // become "030", and the number typed would turn positive.
+    const QLineEdit* const keeps = keepsTypedText_;
+    if (UnfinishedInteger(edit->text()))
+        keepsTypedText_ = edit;
+    slider->setValue(position);
+    keepsTypedText_ = keeps;
 }
 
 void BrightnessDialog::channelChanged()

@@ -49,7 +49,8 @@ private:
     // A slider moved: its set takes the position (and what follows from it),
     // its edit box shows it.
     void sliderMoved(const QSlider* slider, QLineEdit* edit);
-    // An edit box's text changed: its slider follows.
+    // An edit box's text changed: its slider follows, and the box shows the
+    // slider's position unless it holds an unfinished number.
     void editChanged(const QLineEdit* edit, QSlider* slider);
     void channelChanged();
 
@@ -66,6 +67,9 @@ private:
     QLineEdit* brightnessEdit_ = nullptr;
     QLineEdit* contrastEdit_ = nullptr;
     QRect graph_;
+    // The edit box whose change is moving its slider while it holds an
+    // unfinished number ("", "-"): its text stays as typed.
+    const QLineEdit* keepsTypedText_ = nullptr;
     std::array<ChannelParams, 4> params_{};
     int channel_ = 0;
 };
