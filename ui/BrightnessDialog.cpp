@@ -86,7 +86,11 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(uiText(uitext::BrightnessTitle));
     addOkCancel(900, 24, 225, 75, 15);
-    addBevel(24, 24, 843, 891);
+    // The contrast row stands as far below the brightness slider as the
+    // brightness row stands below the channels, so that each slider's tick
+    // rows are read with its own caption.
+    constexpr int ContrastRowDrop = 36;
+    addBevel(24, 24, 843, 891 + ContrastRowDrop);
 
     channels_ = new RadioGroup(uiText(uitext::ChannelsGroup),
                                {uiText(uitext::RedChannel), uiText(uitext::GreenChannel), uiText(uitext::BlueChannel),
@@ -96,22 +100,24 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     place(channels_, 504, 96, 315, 387);
     channels_->setCheckedIndex(AllChannels);
 
-    place(new QLabel(uiText(uitext::CurveLabel), this), 72, 48);
+    auto* curveLabel = new QLabel(uiText(uitext::CurveLabel), this);
+    place(curveLabel, 72, 48);
 
     place(new QLabel(uiText(uitext::BrightnessLabel), this), 72, 540);
     brightnessSlider_ = MakeSlider(this, "brightnessSlider");
     place(brightnessSlider_, 240, 600, 594, 111);
-    place(new QLabel(uiText(uitext::ContrastLabel), this), 72, 732);
+    place(new QLabel(uiText(uitext::ContrastLabel), this), 72, 732 + ContrastRowDrop);
     contrastSlider_ = MakeSlider(this, "contrastSlider");
-    place(contrastSlider_, 240, 792, 594, 111);
+    place(contrastSlider_, 240, 792 + ContrastRowDrop, 594, 111);
     brightnessEdit_ = MakeEdit(this, "brightnessEdit");
     place(brightnessEdit_, 240, 528, 123, 63);
     contrastEdit_ = MakeEdit(this, "contrastEdit");
-    place(contrastEdit_, 240, 720, 123, 63);
-    fitDesign(1152, 942);
+    place(contrastEdit_, 240, 720 + ContrastRowDrop, 123, 63);
+    fitDesign(1152, 942 + ContrastRowDrop);
     // The graph plots two levels a pixel, so its frame keeps 128 x 128
-    // pixels of the layout whatever the scale.
-    graph_ = QRect(scaled(72), scaled(96), 128, 128);
+    // pixels of the layout whatever the scale; it stands below its caption
+    // wherever the even margins put that.
+    graph_ = QRect(curveLabel->pos() + QPoint(0, scaled(96) - scaled(48)), QSize(128, 128));
 
     setTabChain({okButton(), cancelButton()});
     QWidget* previous = cancelButton();

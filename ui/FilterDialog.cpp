@@ -267,6 +267,7 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     presetGroup_->setObjectName(QStringLiteral("presetGroup"));
     place(presetGroup_, 432, 504, 387, 219);
     presetGroup_->setCheckedIndex(0);
+    endTogether({grid_, normalizeButton, presetGroup_});
     fitDesign(1152, 786);
     grid_->setCellSize(scaled(96), scaled(48));
 
