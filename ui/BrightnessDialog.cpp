@@ -11,6 +11,7 @@
 #include <QSlider>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -80,6 +81,28 @@ QPolygon PenLine(int x1, int y1, int x2, int y2)
     return points;
 }
 
+// The graph's own place on the dialog, where assistive technology finds it by
+// its name. It draws what the dialog's paint function draws there, in the
+// dialog's coordinates.
+class GraphArea : public QWidget {
+public:
+    GraphArea(std::function<void(QPainter&)> paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.translate(-pos());
+        paint_(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
+
 }  // namespace
 
 BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
@@ -103,21 +126,31 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     auto* curveLabel = new QLabel(uiText(uitext::CurveLabel), this);
     place(curveLabel, 72, 48);
 
-    place(new QLabel(uiText(uitext::BrightnessLabel), this), 72, 540);
+    auto* brightnessLabel = new QLabel(uiText(uitext::BrightnessLabel), this);
+    place(brightnessLabel, 72, 540);
     brightnessSlider_ = MakeSlider(this, "brightnessSlider");
+    brightnessSlider_->setAccessibleName(uiText(uitext::BrightnessSliderName));
     place(brightnessSlider_, 240, 600, 594, 111);
-    place(new QLabel(uiText(uitext::ContrastLabel), this), 72, 732 + ContrastRowDrop);
+    auto* contrastLabel = new QLabel(uiText(uitext::ContrastLabel), this);
+    place(contrastLabel, 72, 732 + ContrastRowDrop);
     contrastSlider_ = MakeSlider(this, "contrastSlider");
+    contrastSlider_->setAccessibleName(uiText(uitext::ContrastSliderName));
     place(contrastSlider_, 240, 792 + ContrastRowDrop, 594, 111);
     brightnessEdit_ = MakeEdit(this, "brightnessEdit");
     place(brightnessEdit_, 240, 528, 123, 63);
     contrastEdit_ = MakeEdit(this, "contrastEdit");
     place(contrastEdit_, 240, 720 + ContrastRowDrop, 123, 63);
+    brightnessLabel->setBuddy(brightnessEdit_);
+    contrastLabel->setBuddy(contrastEdit_);
     fitDesign(1152, 942 + ContrastRowDrop);
     // The graph plots two levels a pixel, so its frame keeps 128 x 128
     // pixels of the layout whatever the scale; it stands below its caption
     // wherever the even margins put that.
     graph_ = QRect(curveLabel->pos() + QPoint(0, scaled(96) - scaled(48)), QSize(128, 128));
+    graphArea_ = new GraphArea([this](QPainter& painter) { paintGraph(painter); }, this);
+    graphArea_->setObjectName(QStringLiteral("toneGraph"));
+    graphArea_->setAccessibleName(uiText(uitext::ToneGraphName));
+    graphArea_->setGeometry(graph_.adjusted(0, 0, 1, 1));
 
     setTabChain({okButton(), cancelButton()});
     QWidget* previous = cancelButton();
@@ -207,13 +240,7 @@ void BrightnessDialog::copyAllToChannels()
 
 void BrightnessDialog::redrawGraph()
 {
-    update(graph_.adjusted(0, 0, 1, 1));
-}
-
-void BrightnessDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintGraph(painter);
+    graphArea_->update();
 }
 
 void BrightnessDialog::paintGraph(QPainter& painter)

@@ -42,9 +42,6 @@ public:
 
     void prepareToShow() override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     // A slider moved: its set takes the position (and what follows from it),
     // its edit box shows it.
@@ -59,6 +56,7 @@ private:
     void copyAllToChannels();
     // Asks for a paint of the graph; Qt paints only inside a paint event.
     void redrawGraph();
+    // Draws the graph in the dialog's coordinates.
     void paintGraph(QPainter& painter);
 
     RadioGroup* channels_ = nullptr;
@@ -67,6 +65,7 @@ private:
     QLineEdit* brightnessEdit_ = nullptr;
     QLineEdit* contrastEdit_ = nullptr;
     QRect graph_;
+    QWidget* graphArea_ = nullptr;   // the graph's place, named for assistive technology
     // The edit box whose change is moving its slider while it holds an
     // unfinished number ("", "-"): its text stays as typed.
     const QLineEdit* keepsTypedText_ = nullptr;

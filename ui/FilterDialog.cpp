@@ -259,6 +259,7 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     sizeGroup_->setCheckedIndex(0);
     grid_ = new CoefficientGrid(this);
     grid_->setObjectName(QStringLiteral("coefficientGrid"));
+    grid_->setAccessibleName(uiText(uitext::CoefficientGridName));   // a table takes no caption's name
     place(grid_, 72, 120, 702, 366);
     grid_->setSide(3);
     presetGroup_ = new RadioGroup(
