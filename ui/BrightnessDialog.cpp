@@ -11,6 +11,8 @@
 #include <QSlider>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -32,6 +34,16 @@ QLineEdit* makeEdit(QWidget* parent, const char* name)
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
+}
+
+// A text on its way to an integer: none yet, but one as soon as a digit
+// follows. An emptied box, a lone sign (after any blanks), a hexadecimal
+// prefix.
+bool unfinishedInteger(const QString& text)
+{
+    const std::string typed = text.toStdString();
+    int32_t value = 0;
+    return !StrToInt(typed, value) && StrToInt(typed + '1', value);
 }
 
 // The pen of each channel's line: red, green, blue, and black for all.
@@ -69,13 +81,39 @@ QPolygon penLine(int x1, int y1, int x2, int y2)
     return points;
 }
 
+// The graph's own place on the dialog, where assistive technology finds it by
+// its name. It draws what the dialog's paint function draws there, in the
+// dialog's coordinates.
+class GraphArea : public QWidget {
+public:
+    GraphArea(std::function<void(QPainter&)> paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.translate(-pos());
+        paint_(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
+
 }  // namespace
 
 BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
 {
     setWindowTitle(uiText(uitext::BrightnessTitle));
     addOkCancel(900, 24, 225, 75, 15);
-    addBevel(24, 24, 843, 891);
+    // The contrast row stands as far below the brightness slider as the
+    // brightness row stands below the channels, so that each slider's tick
+    // rows are read with its own caption.
+    constexpr int ContrastRowDrop = 36;
+    addBevel(24, 24, 843, 891 + ContrastRowDrop);
 
     channels_ = new RadioGroup(uiText(uitext::ChannelsGroup),
                                {uiText(uitext::RedChannel), uiText(uitext::GreenChannel), uiText(uitext::BlueChannel),
@@ -85,22 +123,34 @@ BrightnessDialog::BrightnessDialog(QWidget* parent) : ModalDialog(parent)
     place(channels_, 504, 96, 315, 387);
     channels_->setCheckedIndex(AllChannels);
 
-    place(new QLabel(uiText(uitext::CurveLabel), this), 72, 48);
+    auto* curveLabel = new QLabel(uiText(uitext::CurveLabel), this);
+    place(curveLabel, 72, 48);
 
-    place(new QLabel(uiText(uitext::BrightnessLabel), this), 72, 540);
+    auto* brightnessLabel = new QLabel(uiText(uitext::BrightnessLabel), this);
+    place(brightnessLabel, 72, 540);
     brightnessSlider_ = makeSlider(this, "brightnessSlider");
+    brightnessSlider_->setAccessibleName(uiText(uitext::BrightnessSliderName));
     place(brightnessSlider_, 240, 600, 594, 111);
-    place(new QLabel(uiText(uitext::ContrastLabel), this), 72, 732);
+    auto* contrastLabel = new QLabel(uiText(uitext::ContrastLabel), this);
+    place(contrastLabel, 72, 732 + ContrastRowDrop);
     contrastSlider_ = makeSlider(this, "contrastSlider");
-    place(contrastSlider_, 240, 792, 594, 111);
+    contrastSlider_->setAccessibleName(uiText(uitext::ContrastSliderName));
+    place(contrastSlider_, 240, 792 + ContrastRowDrop, 594, 111);
     brightnessEdit_ = makeEdit(this, "brightnessEdit");
     place(brightnessEdit_, 240, 528, 123, 63);
     contrastEdit_ = makeEdit(this, "contrastEdit");
-    place(contrastEdit_, 240, 720, 123, 63);
-    fitDesign(1152, 942);
+    place(contrastEdit_, 240, 720 + ContrastRowDrop, 123, 63);
+    brightnessLabel->setBuddy(brightnessEdit_);
+    contrastLabel->setBuddy(contrastEdit_);
+    fitDesign(1152, 942 + ContrastRowDrop);
     // The graph plots two levels a pixel, so its frame keeps 128 x 128
-    // pixels of the layout whatever the scale.
-    graph_ = QRect(scaled(72), scaled(96), 128, 128);
+    // pixels of the layout whatever the scale; it stands below its caption
+    // wherever the even margins put that.
+    graph_ = QRect(curveLabel->pos() + QPoint(0, scaled(96) - scaled(48)), QSize(128, 128));
+    graphArea_ = new GraphArea([this](QPainter& painter) { paintGraph(painter); }, this);
+    graphArea_->setObjectName(QStringLiteral("toneGraph"));
+    graphArea_->setAccessibleName(uiText(uitext::ToneGraphName));
+    graphArea_->setGeometry(graph_.adjusted(0, 0, 1, 1));
 
     setTabChain({okButton(), cancelButton()});
     QWidget* previous = cancelButton();
@@ -149,7 +199,8 @@ void BrightnessDialog::sliderMoved(const QSlider* slider, QLineEdit* edit)
         set.Contrast = position;
         set.Gain = ContrastGain(position);
     }
-    edit->setText(QString::number(position));
+    if (edit != keepsTypedText_)
+        edit->setText(QString::number(position));
     copyAllToChannels();
     redrawGraph();
 }
@@ -160,8 +211,16 @@ void BrightnessDialog::editChanged(const QLineEdit* edit, QSlider* slider)
     int32_t position = 0;
     if (!StrToInt(edit->text().toStdString(), position) || position < ToneControlMin || position > ToneControlMax)
         position = 0;
-    if (position != slider->value())
-        slider->setValue(position);
+    if (position == slider->value())
+        return;
+    // An unfinished number counts as 0 like any other text that is not a
+    // number, but the box keeps it: rewritten as "0", the "-" of "-30" would
+    // become "030", and the number typed would turn positive.
+    const QLineEdit* const keeps = keepsTypedText_;
+    if (unfinishedInteger(edit->text()))
+        keepsTypedText_ = edit;
+    slider->setValue(position);
+    keepsTypedText_ = keeps;
 }
 
 void BrightnessDialog::channelChanged()
@@ -181,13 +240,7 @@ void BrightnessDialog::copyAllToChannels()
 
 void BrightnessDialog::redrawGraph()
 {
-    update(graph_.adjusted(0, 0, 1, 1));
-}
-
-void BrightnessDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintGraph(painter);
+    graphArea_->update();
 }
 
 void BrightnessDialog::paintGraph(QPainter& painter)

@@ -42,14 +42,12 @@ public:
 
     void prepareToShow() override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     // A slider moved: its set takes the position (and what follows from it),
     // its edit box shows it.
     void sliderMoved(const QSlider* slider, QLineEdit* edit);
-    // An edit box's text changed: its slider follows.
+    // An edit box's text changed: its slider follows, and the box shows the
+    // slider's position unless it holds an unfinished number.
     void editChanged(const QLineEdit* edit, QSlider* slider);
     void channelChanged();
 
@@ -58,6 +56,7 @@ private:
     void copyAllToChannels();
     // Asks for a paint of the graph; Qt paints only inside a paint event.
     void redrawGraph();
+    // Draws the graph in the dialog's coordinates.
     void paintGraph(QPainter& painter);
 
     RadioGroup* channels_ = nullptr;
@@ -66,6 +65,10 @@ private:
     QLineEdit* brightnessEdit_ = nullptr;
     QLineEdit* contrastEdit_ = nullptr;
     QRect graph_;
+    QWidget* graphArea_ = nullptr;   // the graph's place, named for assistive technology
+    // The edit box whose change is moving its slider while it holds an
+    // unfinished number ("", "-"): its text stays as typed.
+    const QLineEdit* keepsTypedText_ = nullptr;
     std::array<ChannelParams, 4> params_{};
     int channel_ = 0;
 };

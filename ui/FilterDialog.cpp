@@ -56,6 +56,7 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     sizeGroup_->setCheckedIndex(0);
     grid_ = new CoefficientGrid(this);
     grid_->setObjectName(QStringLiteral("coefficientGrid"));
+    grid_->setAccessibleName(uiText(uitext::CoefficientGridName));   // a table takes no caption's name
     place(grid_, 72, 120, 702, 366);
     grid_->setSide(3);
     presetGroup_ = new RadioGroup(
@@ -64,6 +65,7 @@ FilterDialog::FilterDialog(QWidget* parent) : ModalDialog(parent)
     presetGroup_->setObjectName(QStringLiteral("presetGroup"));
     place(presetGroup_, 432, 504, 387, 219);
     presetGroup_->setCheckedIndex(0);
+    endTogether({grid_, normalizeButton, presetGroup_});
     fitDesign(1152, 786);
     grid_->setCellSize(scaled(96), scaled(48));
 

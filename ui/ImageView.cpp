@@ -1,5 +1,7 @@
 #include "ui/ImageView.h"
 
+#include "ui/Texts.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -27,10 +29,12 @@ QImage presentImage(const Image& doc)
 ImageView::ImageView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QString::fromUtf8(uitext::PictureName));
 }
 
 void ImageView::setPicture(QImage picture)
 {
+    setAccessibleDescription(QString::fromUtf8(uitext::PictureSize).arg(picture.width()).arg(picture.height()));
     zoomed_.setPicture(std::move(picture));
     setFixedSize(zoomed_.shownSize());
     update();

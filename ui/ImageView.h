@@ -13,7 +13,8 @@
 QImage presentImage(const Image& doc);
 
 // Shows a picture at its zoom (1:1 unless the user zooms) and takes the
-// size of the picture as shown. A new picture keeps the zoom.
+// size of the picture as shown. A new picture keeps the zoom. Assistive
+// technology reads it as the picture, described by its size ("256 × 256").
 class ImageView : public QWidget {
     Q_OBJECT
 public:

@@ -51,6 +51,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     view_ = new ImageView;
     view_->setObjectName(QStringLiteral("imageView"));
     scrollArea_->setWidget(view_);
+    // The keyboard focus of the scroll area rests on the picture, so that
+    // assistive technology reads the picture's name and size; the keys the
+    // picture leaves alone scroll the area as before.
+    scrollArea_->setFocusProxy(view_);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);

@@ -1,5 +1,6 @@
 #include "ui/ModalDialog.h"
 
+#include "ui/FrameMargins.h"
 #include "ui/Texts.h"
 
 #include <QCheckBox>
@@ -130,13 +131,26 @@ void ModalDialog::fitDesign(int width, int height)
     // drawn in pairs of units scales as on its own grid.
     for (scaleDpi_ = DesignDpi; scaleDpi_ > SmallestScaleDpi && !placementsFit(); scaleDpi_ -= 2) {
     }
-    for (const Placement& placement : placements_)
-        placement.control->setGeometry(screenRect(placement));
-    setFixedSize(scaled(width), scaled(height));
+    std::vector<QWidget*> controls;
+    std::vector<QRect> places;
+    for (const Placement& placement : placements_) {
+        controls.push_back(placement.control);
+        places.push_back(screenRect(placement));
+    }
+    shareRightEdges(sharedRightEdges_, controls, places);
+    const QSize growth = evenFrameMargins(controls, places);
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i]->setGeometry(places[i]);
+    setFixedSize(QSize(scaled(width), scaled(height)) + growth);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(this->width() / 2, this->height() / 2));
     }
+}
+
+void ModalDialog::endTogether(std::initializer_list<QWidget*> controls)
+{
+    sharedRightEdges_.emplace_back(controls);
 }
 
 void ModalDialog::addOkCancel(int left, int top, int width, int height, int gap)

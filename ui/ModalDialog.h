@@ -50,9 +50,15 @@ protected:
     // which they all have the room they need: each inside the dialog, none
     // on top of another or across a frame's border, and a caption clear of
     // the control beside it. A caption wider than its design room thus grows
-    // the whole dialog instead of running under its neighbour. Centres the
+    // the whole dialog instead of running under its neighbour. Then the
+    // controls given to endTogether() meet their edge, and each frame grows
+    // (and the dialog with it) or its controls move, until the room inside
+    // it is the same on opposite sides (evenFrameMargins). Centres the
     // dialog on the screen. Run once, after the last place().
     void fitDesign(int width, int height);
+    // Makes placed controls end at one right edge, the rightmost of theirs
+    // once scaled: a button moves to it, any other control widens to it.
+    void endTogether(std::initializer_list<QWidget*> controls);
 
     // OK (the default button, also Enter) and Cancel below it, gap apart;
     // Cancel ends the dialog with Cancel.
@@ -79,6 +85,7 @@ private:
     int scaleDpi_ = DesignDpi;   // design units an inch; lower where captions need room
     QSize designSize_;
     std::vector<Placement> placements_;
+    std::vector<std::vector<QWidget*>> sharedRightEdges_;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

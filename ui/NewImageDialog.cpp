@@ -13,11 +13,15 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(uiText(uitext::ColorSwatchName));
+    setColor(color_);
 }
 
 void ColorSwatch::setColor(RgbColor colour)
 {
     color_ = colour;
+    const QColor shown = toQColor(colour);
+    setAccessibleDescription(uiText(uitext::SwatchColour).arg(shown.red()).arg(shown.green()).arg(shown.blue()));
     update();
 }
 

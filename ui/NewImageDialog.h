@@ -12,6 +12,8 @@
 // mouse button anywhere on it, or of Space, Enter or Return while it has the
 // keyboard focus (it takes it by Tab and by a click), is reported by
 // pressed(); with the focus it shows a dotted frame inside its outline.
+// Assistive technology reads it as the background colour, with its red,
+// green and blue levels.
 class ColorSwatch : public QWidget {
     Q_OBJECT
 public:

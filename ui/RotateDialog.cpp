@@ -55,7 +55,8 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
     addOkCancel(924, 24, 230, 78, 14);
     cancelButton()->setAutoDefault(false);
     addBevel(24, 24, 866, 496);
-    place(new QLabel(uiText(uitext::AngleLabel), this), 74, 50);
+    auto* angleLabel = new QLabel(uiText(uitext::AngleLabel), this);
+    place(angleLabel, 74, 50);
 
     auto addChoice = [this](const char* caption, const char* name, int top, int width, int height) {
         auto* button = new QRadioButton(uiText(caption), this);
@@ -76,6 +77,7 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
     angleEdit_ = new QLineEdit(QStringLiteral("0"), this);
     angleEdit_->setObjectName(QStringLiteral("angleEdit"));
     place(angleEdit_, 444, 338, 396, 56);
+    angleLabel->setBuddy(angleEdit_);
     resizeBox_ = new QCheckBox(uiText(uitext::ResizeCanvas), this);
     resizeBox_->setObjectName(QStringLiteral("resizeBox"));
     place(resizeBox_, 74, 418, 594, 52);

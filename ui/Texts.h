@@ -1,5 +1,6 @@
 // The words of the window and its dialogs, as UTF-8: menu items, window and
-// dialog captions, control captions, the status line and the file filter.
+// dialog captions, control captions, the status line, the file filter, and
+// the names assistive technology reads out.
 // The messages shown in message boxes live with the error codes in
 // core/Messages.h.
 #pragma once
@@ -89,5 +90,16 @@ inline constexpr const char* PresetGroup = "Стандартные фильтр�
 inline constexpr const char* IdentityPreset = "Единичный";
 inline constexpr const char* BlurPreset = "Размытие";
 inline constexpr const char* SharpenPreset = "Резкость";
+
+// Names and descriptions for assistive technology (screen readers); never
+// shown. A control with a caption beside it takes the caption as its name.
+inline constexpr const char* PictureName = "Изображение";
+inline constexpr const char* PictureSize = "%1 × %2";   // width, height
+inline constexpr const char* ColorSwatchName = "Цвет фона";
+inline constexpr const char* SwatchColour = "Красный %1, зелёный %2, синий %3";
+inline constexpr const char* ToneGraphName = "График функции преобразования";
+inline constexpr const char* BrightnessSliderName = "Яркость";
+inline constexpr const char* ContrastSliderName = "Контраст";
+inline constexpr const char* CoefficientGridName = "Коэффициенты фильтра";
 
 }  // namespace uitext

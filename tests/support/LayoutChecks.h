@@ -2,7 +2,8 @@
 // the desktop's font throughout, no control clipped by the dialog or by its
 // group, no two controls on top of each other, no control across a frame's
 // border, every caption and every edit box's text with room to show whole,
-// and the tab order as listed.
+// the same room inside a frame on opposite sides, and the tab order as
+// listed.
 #pragma once
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace layout {
 
@@ -28,7 +30,7 @@ namespace layout {
 inline constexpr int CaptionGap = 4;
 
 // A bare frame drawn behind a group of controls.
-inline bool IsFrame(const QWidget* w)
+inline bool isFrame(const QWidget* w)
 {
     return w->metaObject() == &QFrame::staticMetaObject;
 }
@@ -39,7 +41,7 @@ inline QList<QWidget*> Children(const QWidget& parent, bool withFrames)
 {
     QList<QWidget*> controls;
     for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && !child->isHidden() && (withFrames || !IsFrame(child)))
+        if (!child->isWindow() && !child->isHidden() && (withFrames || !isFrame(child)))
             controls << child;
     return controls;
 }
@@ -144,11 +146,11 @@ inline void CheckChildren(const QWidget& container, const QRect& inside, QString
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
             const QWidget* a = controls[i];
             const QWidget* b = controls[j];
-            if (IsFrame(a) && IsFrame(b))
+            if (isFrame(a) && isFrame(b))
                 continue;
-            if (IsFrame(a) || IsFrame(b)) {
-                const QWidget* frame = IsFrame(a) ? a : b;
-                const QWidget* other = IsFrame(a) ? b : a;
+            if (isFrame(a) || isFrame(b)) {
+                const QWidget* frame = isFrame(a) ? a : b;
+                const QWidget* other = isFrame(a) ? b : a;
                 const QRect within = frame->contentsRect().translated(frame->pos());
                 if (frame->geometry().intersects(other->geometry()) && !within.contains(other->geometry()))
                     faults << QStringLiteral("across a frame's border: %1").arg(Describe(other));
@@ -170,6 +172,31 @@ inline void CheckChildren(const QWidget& container, const QRect& inside, QString
         }
 }
 
+// Appends to faults each frame on container whose controls keep more room
+// from one of its lines than from the opposite one; a pixel of rounding
+// apart is even.
+inline void CheckFrameMargins(const QWidget& container, QStringList& faults)
+{
+    const QList<QWidget*> controls = Children(container, true);
+    for (const QWidget* frame : controls) {
+        if (!isFrame(frame))
+            continue;
+        QRect inside;
+        for (const QWidget* w : controls)
+            if (!isFrame(w) && frame->geometry().contains(w->geometry()))
+                inside = inside.united(w->geometry());
+        if (inside.isNull())
+            continue;
+        const QRect outer = frame->geometry();
+        const int left = inside.left() - outer.left(), right = outer.right() - inside.right();
+        const int top = inside.top() - outer.top(), bottom = outer.bottom() - inside.bottom();
+        if (std::abs(left - right) > 1)
+            faults << QStringLiteral("uneven room inside a frame: %1 left, %2 right").arg(left).arg(right);
+        if (std::abs(top - bottom) > 1)
+            faults << QStringLiteral("uneven room inside a frame: %1 at the top, %2 at the bottom").arg(top).arg(bottom);
+    }
+}
+
 // Every fault of the dialog's layout, one a line; none when it is sound.
 inline QStringList PlacementFaults(const QWidget& dialog)
 {
@@ -180,12 +207,13 @@ inline QStringList PlacementFaults(const QWidget& dialog)
         if (w->testAttribute(Qt::WA_SetFont))
             faults << QStringLiteral("a font of its own: %1").arg(Describe(w));
     CheckChildren(dialog, dialog.rect(), faults);
+    CheckFrameMargins(dialog, faults);
     return faults;
 }
 
 // Every control inside the client area and its group, none overlapping
 // another or a frame's border, every caption and edit text with the room it
-// needs, and the desktop's font throughout.
+// needs, even room inside each frame, and the desktop's font throughout.
 inline void CheckPlacement(const QWidget& dialog)
 {
     QVERIFY(!Controls(dialog).isEmpty());

@@ -128,6 +128,8 @@ private slots:
     void brightnessForAllChannelsDrawsBlack();
     void editBoxes_data();
     void editBoxes();
+    void typingKeyByKey_data();
+    void typingKeyByKey();
     void controlsReportOnlyRealChanges();
     void choosingAChannelShowsItsSet();
     void choosingAllAgainDropsSingleChannelSettings();
@@ -136,6 +138,8 @@ private slots:
     void lineColourFollowsTheChannel();
 
     void okAppliesTheChannelsToTheImage();
+    void okAppliesWhatTheTypedTextReads_data();
+    void okAppliesWhatTheTypedTextReads();
     void okAtOnceIsTheIdentityYetModifies();
     void cancelAndEscapeLeaveTheImage();
     void reopeningResetsToTheIdentity();
@@ -167,7 +171,7 @@ void BrightDialogTest::layoutAndInitialState()
     // The graph keeps 128 x 128 pixels, its frame clear of every control.
     QCOMPARE(dlg.graphRect().size(), QSize(128, 128));
     for (QWidget* control : layout::Controls(dlg))
-        QVERIFY2(!control->geometry().intersects(dlg.graphRect().adjusted(0, 0, 1, 1)),
+        QVERIFY2(control->objectName() == QLatin1String("toneGraph") || !control->geometry().intersects(dlg.graphRect().adjusted(0, 0, 1, 1)),
                  qPrintable(layout::Describe(control)));
     QStringList labels;
     for (const QLabel* label : dlg.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
@@ -246,8 +250,11 @@ void BrightDialogTest::editBoxes_data()
     QTest::newRow("+5 typed, bar at 30") << false << 30 << true << "+5" << 5 << "5";
     QTest::newRow("05 pasted, bar at 30") << false << 30 << false << "05" << 5 << "5";
     QTest::newRow("-40 typed, bar at 0: the lone sign stays") << false << 0 << true << "-40" << -40 << "-40";
-    QTest::newRow("-4 typed, bar at 30: the lone sign resets") << false << 30 << true << "-4" << 4 << "4";
-    QTest::newRow("empty, bar at 30") << false << 30 << false << "" << 0 << "0";
+    QTest::newRow("-4 typed, bar at 30: the lone sign stays") << false << 30 << true << "-4" << -4 << "-4";
+    QTest::newRow("empty, bar at 30: the box stays empty") << false << 30 << false << "" << 0 << "";
+    QTest::newRow("blanks, bar at 30: the box keeps them") << false << 30 << false << "  " << 0 << "  ";
+    QTest::newRow("- pasted, bar at 30: the box keeps it") << false << 30 << false << "-" << 0 << "-";
+    QTest::newRow("-x pasted, bar at 30: no number") << false << 30 << false << "-x" << 0 << "0";
     QTest::newRow("100 pasted") << false << 0 << false << "100" << 100 << "100";
     QTest::newRow("-101 pasted, bar at 0") << false << 0 << false << "-101" << 0 << "-101";
     QTest::newRow("beyond 32 bits, bar at 10") << false << 10 << false << "99999999999" << 0 << "0";
@@ -281,6 +288,75 @@ void BrightDialogTest::editBoxes()
         contrast ? ChannelSettings(0, position) : ChannelSettings(position, 0);
     for (const ChannelParams& set : AllSets(dlg))
         QVERIFY(SameSet(set, expected));
+}
+
+// A step of typing: the key (a character, or '\b' for Backspace) and the
+// bar's position and the box's text after it.
+struct Keystroke {
+    char Key;
+    int Position;
+    const char* Shown;
+};
+Q_DECLARE_METATYPE(std::vector<Keystroke>)
+
+// Presses key in edit as a user does: Backspace for '\b'.
+static void Press(QLineEdit* edit, char key)
+{
+    if (key == '\b')
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, QString(QLatin1Char(key)));
+}
+
+void BrightDialogTest::typingKeyByKey_data()
+{
+    QTest::addColumn<bool>("contrast");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<std::vector<Keystroke>>("keys");
+    // Every keystroke follows the rule (no number or out of range is 0),
+    // and a number still being typed keeps its text.
+    QTest::newRow("-30 over 20") << false << 20
+                                 << std::vector<Keystroke>{{'-', 0, "-"}, {'3', -3, "-3"}, {'0', -30, "-30"}};
+    QTest::newRow("contrast -30 over 20")
+        << true << 20 << std::vector<Keystroke>{{'-', 0, "-"}, {'3', -3, "-3"}, {'0', -30, "-30"}};
+    QTest::newRow("- then Backspace over 20") << false << 20 << std::vector<Keystroke>{{'-', 0, "-"}, {'\b', 0, ""}};
+    QTest::newRow("Backspace, then -7 over 20")
+        << false << 20 << std::vector<Keystroke>{{'\b', 0, ""}, {'-', 0, "-"}, {'7', -7, "-7"}};
+    QTest::newRow("+8 over 20") << false << 20 << std::vector<Keystroke>{{'+', 0, "+"}, {'8', 8, "8"}};
+    QTest::newRow("150 over 20") << false << 20
+                                 << std::vector<Keystroke>{{'1', 1, "1"}, {'5', 15, "15"}, {'0', 0, "0"}};
+    QTest::newRow("-101 over 20: out of range once complete")
+        << false << 20
+        << std::vector<Keystroke>{{'-', 0, "-"}, {'1', -1, "-1"}, {'0', -10, "-10"}, {'1', 0, "0"}};
+    QTest::newRow("-a over 20: not a number once a letter follows")
+        << false << 20 << std::vector<Keystroke>{{'-', 0, "-"}, {'a', 0, "-a"}};
+}
+
+// The user selects the box's text and types over it, key by key.
+void BrightDialogTest::typingKeyByKey()
+{
+    QFETCH(bool, contrast);
+    QFETCH(int, start);
+    QFETCH(std::vector<Keystroke>, keys);
+
+    BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
+    dlg.prepareToShow();
+    QSlider* bar = contrast ? ContrastSlider(dlg) : BrightnessSlider(dlg);
+    QLineEdit* edit = contrast ? ContrastEdit(dlg) : BrightnessEdit(dlg);
+    bar->setValue(start);
+    edit->selectAll();
+    for (const Keystroke& key : keys) {
+        Press(edit, key.Key);
+        const QByteArray step = QByteArray("after ") + (key.Key == '\b' ? QByteArray("Backspace") : QByteArray(1, key.Key));
+        QVERIFY2(bar->value() == key.Position, step.constData());
+        QVERIFY2(edit->text() == QLatin1String(key.Shown), (step + ": " + edit->text().toUtf8()).constData());
+        const ChannelParams expected = contrast ? ChannelSettings(0, key.Position) : ChannelSettings(key.Position, 0);
+        for (const ChannelParams& set : AllSets(dlg))
+            QVERIFY2(SameSet(set, expected), step.constData());
+    }
+    // Moving the bar itself shows its position in the box again.
+    bar->setValue(42);
+    QCOMPARE(edit->text(), QStringLiteral("42"));
 }
 
 void BrightDialogTest::controlsReportOnlyRealChanges()
@@ -491,6 +567,45 @@ void BrightDialogTest::okAppliesTheChannelsToTheImage()
     QVERIFY(Editor().isModified());
     QCOMPARE(View()->picture().pixel(0, 0), qRgb(158, 20, 10));
     QVERIFY(platform_->messages.empty());
+}
+
+void BrightDialogTest::okAppliesWhatTheTypedTextReads_data()
+{
+    QTest::addColumn<QString>("keys");   // typed over the brightness box's text, '\b' for Backspace
+    QTest::addColumn<int>("level");      // of a grey 100 pixel after OK
+    QTest::newRow("-30: offset -76") << "-30" << 24;
+    QTest::newRow("lone -: 0") << "-" << 100;
+    QTest::newRow("- then Backspace: 0") << "-\b" << 100;
+    QTest::newRow("150: out of range is 0") << "150" << 100;
+    QTest::newRow("+30: offset 76") << "+30" << 176;
+}
+
+// Whatever the box shows, OK applies the position the rule gives, which the
+// bar shows.
+void BrightDialogTest::okAppliesWhatTheTypedTextReads()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, level);
+    {
+        ImageDocument pixel;
+        pixel.ReplaceImage(Image::Allocate(1, 1));
+        pixel.Bits[0] = pixel.Bits[1] = pixel.Bits[2] = 100;
+        Editor().setDocument(std::move(pixel));
+    }
+    platform_->dialogs.push_back([keys](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
+        BrightnessSlider(dlg)->setValue(20);
+        BrightnessEdit(dlg)->selectAll();
+        for (const QChar key : keys)
+            Press(BrightnessEdit(dlg), char(key.unicode()));
+        OkButton(dlg)->click();
+        return ModalResult::None;
+    });
+    Action("brightnessContrastAction")->trigger();
+    QCOMPARE(DialogOf<BrightnessDialog>().modalResult(), ModalResult::Ok);
+    const ImageDocument& doc = Editor().document();
+    for (int byte = 0; byte < 3; ++byte)
+        QCOMPARE(int(doc.Bits[size_t(byte)]), level);
 }
 
 void BrightDialogTest::okAtOnceIsTheIdentityYetModifies()

@@ -3,7 +3,8 @@
 // offscreen in the desktop's font and in a larger one, saved as a PNG under
 // dialogs/ in the build folder for a person to look at, and checked for what
 // a person would see wrong: a clipped caption, controls on top of each other,
-// a control outside the dialog, a dotted graph line, a number cut short.
+// a control outside the dialog, uneven room inside a frame, a dotted graph
+// line, a number cut short.
 #include "support/LayoutChecks.h"
 #include "support/ScriptedPlatform.h"
 #include "ui/BrightnessDialog.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolTip>
 #include <QtTest>
@@ -163,6 +166,10 @@ private slots:
 
     void dialogsWholeAndReadable_data();
     void dialogsWholeAndReadable();
+    void filterControlsEndTogether_data();
+    void filterControlsEndTogether();
+    void sliderRowsStandApart_data();
+    void sliderRowsStandApart();
     void graphLineIsOneSolidLine_data();
     void graphLineIsOneSolidLine();
     void gridShowsEveryNumberWhole_data();
@@ -214,6 +221,56 @@ void DialogRendersTest::dialogsWholeAndReadable()
     layout::CheckPlacement(dialog);
     QVERIFY2(dialog.width() >= designSize.width() && dialog.height() >= designSize.height(),
              qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    dialog.hide();
+}
+
+static void AddFontScales()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::newRow("desktop font") << 1.0;
+    QTest::newRow("large font") << 1.5;
+}
+
+void DialogRendersTest::filterControlsEndTogether_data()
+{
+    AddFontScales();
+}
+
+// The grid, "Нормализовать" and the presets' group end at one right edge.
+void DialogRendersTest::filterControlsEndTogether()
+{
+    QFETCH(double, fontScale);
+    EditorInFont editor(fontScale);
+    auto& dialog = DialogOf<FilterDialog>();
+    QVERIFY(Show(dialog));
+    const int edge = Child<RadioGroup>(&dialog, "presetGroup")->geometry().right();
+    QCOMPARE(Child<QPushButton>(&dialog, "normalizeButton")->geometry().right(), edge);
+    QCOMPARE(Child<CoefficientGrid>(&dialog, "coefficientGrid")->geometry().right(), edge);
+    dialog.hide();
+}
+
+void DialogRendersTest::sliderRowsStandApart_data()
+{
+    AddFontScales();
+}
+
+// Each slider, tick rows and all, lies clearly nearer its own edit box than
+// the next row's: the gap between the two rows is at least twice that
+// between a box and its slider.
+void DialogRendersTest::sliderRowsStandApart()
+{
+    QFETCH(double, fontScale);
+    EditorInFont editor(fontScale);
+    auto& dialog = DialogOf<BrightnessDialog>();
+    QVERIFY(Show(dialog));
+    const QRect brightnessEdit = Child<QLineEdit>(&dialog, "brightnessEdit")->geometry();
+    const QRect brightnessSlider = Child<QSlider>(&dialog, "brightnessSlider")->geometry();
+    const QRect contrastEdit = Child<QLineEdit>(&dialog, "contrastEdit")->geometry();
+    const QRect contrastSlider = Child<QSlider>(&dialog, "contrastSlider")->geometry();
+    const int within = brightnessSlider.top() - brightnessEdit.bottom();
+    QCOMPARE(contrastSlider.top() - contrastEdit.bottom(), within);
+    const int between = contrastEdit.top() - brightnessSlider.bottom();
+    QVERIFY2(between >= 2 * within, qPrintable(QStringLiteral("%1 between the rows, %2 within").arg(between).arg(within)));
     dialog.hide();
 }
 

@@ -510,7 +510,7 @@ void FilterDialogTest::aTypedTextTooLongForTheGridIsElidedAndWholeInTheTip()
     ScriptedPlatform platform;
     EditorFixture fixture;
     QVERIFY(ShowDialog());
-    const QString typed = QStringLiteral("12345678901234567890123456789012345678,5");
+    const QString typed = QStringLiteral("12345678901234567890123456789012345678,50000000000000000000");
     QLineEdit* editor = OpenEditor(0, 0);
     QVERIFY(editor);
     QTest::keyClicks(editor, typed);

@@ -1,9 +1,11 @@
 // The one way dialogs are laid out: controls placed at design rectangles,
-// captions grown to their size hints, and the whole dialog scaled up just as
-// far as the grown controls need to keep clear of each other.
+// captions grown to their size hints, the whole dialog scaled up just as far
+// as the grown controls need to keep clear of each other, then even room
+// inside each frame.
 #include "support/LayoutChecks.h"
 #include "ui/ModalDialog.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +39,46 @@ public:
     QPushButton* lower;
 };
 
+// A frame with an edit box inside it at contents (design units), a button
+// right of the frame and a caption below it. Every control fits at the
+// screen's own scale, 3 design units a pixel at 96 dpi.
+class FramedDialog : public ModalDialog {
+public:
+    explicit FramedDialog(QRect contents)
+    {
+        frame = addBevel(24, 24, 900, 480);   // pixels 8..307 across, 8..167 down
+        inside = new QLineEdit(this);
+        place(inside, contents.x(), contents.y(), contents.width(), contents.height());
+        beside = new QPushButton(QStringLiteral("OK"), this);
+        place(beside, 960, 24, 210, 60);
+        below = new QLabel(QStringLiteral("Y"), this);
+        place(below, 72, 540);
+        fitDesign(1200, 600);
+    }
+
+    QFrame* frame;
+    QLineEdit* inside;
+    QPushButton* beside;
+    QLabel* below;
+};
+
+// A button and an edit box that are to end at one right edge.
+class EdgeDialog : public ModalDialog {
+public:
+    EdgeDialog()
+    {
+        edit = new QLineEdit(this);
+        place(edit, 30, 30, 600, 60);
+        button = new QPushButton(QStringLiteral("OK"), this);
+        place(button, 30, 120, 300, 60);
+        endTogether({edit, button});
+        fitDesign(900, 300);
+    }
+
+    QLineEdit* edit;
+    QPushButton* button;
+};
+
 // Pixels a design length takes at the screen's own scale.
 double AtScreenScale(int designLength, const QWidget& w)
 {
@@ -50,6 +92,9 @@ class FitDesignTest : public QObject {
 private slots:
     void growsOnlyAsFarAsTheControlsNeed_data();
     void growsOnlyAsFarAsTheControlsNeed();
+    void framesKeepEvenRoom_data();
+    void framesKeepEvenRoom();
+    void controlsEndTogether();
 };
 
 void FitDesignTest::growsOnlyAsFarAsTheControlsNeed_data()
@@ -87,6 +132,53 @@ void FitDesignTest::growsOnlyAsFarAsTheControlsNeed()
     QCOMPARE(dialog.height(), dialog.scaled(DesignHeight));
     if (needed == 1.0)
         QCOMPARE(dialog.size(), QSize(int(AtScreenScale(DesignWidth, dialog)), int(AtScreenScale(DesignHeight, dialog))));
+}
+
+void FitDesignTest::framesKeepEvenRoom_data()
+{
+    QTest::addColumn<QRect>("contents");   // design units
+    QTest::addColumn<QSize>("growth");     // of the frame and the dialog, in pixels
+    QTest::addColumn<QPoint>("shift");     // of the controls inside, in pixels
+    // The frame spans pixels 8..307 and 8..167; at 16 pixels from each line
+    // the contents span 24..291 and 24..151.
+    QTest::newRow("even already") << QRect(72, 72, 804, 384) << QSize(0, 0) << QPoint(0, 0);
+    QTest::newRow("8 pixels short on the right") << QRect(72, 72, 828, 384) << QSize(8, 0) << QPoint(0, 0);
+    QTest::newRow("6 pixels short at the bottom") << QRect(72, 72, 804, 402) << QSize(0, 6) << QPoint(0, 0);
+    QTest::newRow("10 pixels more on the right") << QRect(72, 72, 774, 384) << QSize(0, 0) << QPoint(5, 0);
+    QTest::newRow("14 pixels more at the bottom") << QRect(72, 72, 804, 342) << QSize(0, 0) << QPoint(0, 7);
+    QTest::newRow("short on both far sides") << QRect(72, 72, 840, 420) << QSize(12, 12) << QPoint(0, 0);
+}
+
+// A frame grows where its contents come too near its far line, taking the
+// dialog and what lies beyond that line along; where they lie too far from
+// it, they move towards it. Nothing moves up or left, nothing shrinks.
+void FitDesignTest::framesKeepEvenRoom()
+{
+    QFETCH(QRect, contents);
+    QFETCH(QSize, growth);
+    QFETCH(QPoint, shift);
+    FramedDialog dialog(contents);
+    if (dialog.logicalDpiX() != 96)
+        QSKIP("the table is in pixels at 96 dpi");
+    layout::CheckPlacement(dialog);
+    QCOMPARE(dialog.size(), QSize(400, 200) + growth);
+    QCOMPARE(dialog.frame->geometry(), QRect(8, 8, 300 + growth.width(), 160 + growth.height()));
+    QCOMPARE(dialog.inside->geometry(), QRect(contents.x() / 3, contents.y() / 3, contents.width() / 3,
+                                              contents.height() / 3).translated(shift));
+    QCOMPARE(dialog.beside->pos(), QPoint(320 + growth.width(), 8));
+    QCOMPARE(dialog.below->pos(), QPoint(24, 180 + growth.height()));
+}
+
+// The edit box widens to the button's right edge or the button moves to the
+// edit box's; a button keeps its width.
+void FitDesignTest::controlsEndTogether()
+{
+    EdgeDialog dialog;
+    layout::CheckPlacement(dialog);
+    QCOMPARE(dialog.edit->geometry().right(), dialog.scaled(630) - 1);
+    QCOMPARE(dialog.button->geometry().right(), dialog.edit->geometry().right());
+    QCOMPARE(dialog.button->width(), std::max(dialog.scaled(300), dialog.button->sizeHint().width()));
+    QCOMPARE(dialog.button->x(), dialog.edit->geometry().right() + 1 - dialog.button->width());
 }
 
 QTEST_MAIN(FitDesignTest)
