@@ -101,6 +101,14 @@ std::optional<TColor> DesktopPlatform::chooseColor(TColor initial, QWidget* owne
     return fromQColor(dialog.selectedColor());
 }
 
+void DesktopPlatform::showBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void installRussianTranslations(QApplication& app)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
