@@ -164,6 +164,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
         fileDialog = std::make_unique<QFileDialog>(owner);
     else
         fileDialog = std::make_unique<TypedNameFileDialog>(owner, Suffix(settings.defaultExt));
+    fileDialog->setWindowTitle(QString::fromUtf8(save ? uitext::SaveDialogTitle : uitext::OpenDialogTitle));
     fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     fileDialog->setNameFilters(names);
