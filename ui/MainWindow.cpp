@@ -5,6 +5,7 @@
 #include "ui/BrightnessDialog.h"
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
+#include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
 #include "ui/Form.h"
 #include "ui/ImageView.h"
@@ -169,7 +170,7 @@ void MainWindow::updateStatusBar()
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(QString::fromStdString(doc_.FileName) + uiText(uitext::CaptionSeparator) + uiText(msg::AppTitle));
+    setWindowTitle(displayFileName(doc_.FileName) + uiText(uitext::CaptionSeparator) + uiText(msg::AppTitle));
 }
 
 void MainWindow::presentChange()
@@ -188,7 +189,7 @@ void MainWindow::showBlankImage(int32_t width, int32_t height, TColor colour)
     updateCaption();
 }
 
-bool MainWindow::loadFile(const QString& fileName)
+bool MainWindow::loadFile(const std::string& fileName)
 {
     // The file is read and its picture made before the document changes, so
     // that a failure anywhere leaves document and window as they were.
@@ -196,7 +197,7 @@ bool MainWindow::loadFile(const QString& fileName)
     BmpError error = BmpError::None;
     {
         BusyCursor busy;
-        error = LoadDocument(loaded, fileName.toStdString());
+        error = LoadDocument(loaded, fileName);
         if (error == BmpError::None) {
             loaded.BackColor = doc_.BackColor;
             setDocument(std::move(loaded));
@@ -206,17 +207,16 @@ bool MainWindow::loadFile(const QString& fileName)
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
-    lastFolder_ = QFileInfo(fileName).absolutePath();
+    lastFolder_ = QFileInfo(displayFileName(fileName)).absolutePath();
     return true;
 }
 
-bool MainWindow::saveFile(const QString& fileName)
+bool MainWindow::saveFile(const std::string& fileName)
 {
-    const std::string path = fileName.toStdString();
     BmpError error = BmpError::None;
     {
         BusyCursor busy;
-        error = SaveDocument(doc_, path);
+        error = SaveDocument(doc_, fileName);
     }
     if (error != BmpError::None) {
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
@@ -224,9 +224,9 @@ bool MainWindow::saveFile(const QString& fileName)
     }
     doc_.Modified = false;
     doc_.Untitled = false;
-    doc_.FileName = path;
+    doc_.FileName = fileName;
     history_.MarkSaved();
-    lastFolder_ = QFileInfo(fileName).absolutePath();
+    lastFolder_ = QFileInfo(displayFileName(fileName)).absolutePath();
     updateCaption();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "ui/BrightnessDialog.h"
 #include "ui/CommandGuard.h"
 #include "ui/CommonDialogs.h"
+#include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
@@ -23,7 +24,7 @@ bool MainWindow::maybeSave()
 {
     if (!doc_.Modified)
         return true;
-    const QString text = uiText(msg::SaveChangesBefore) + QString::fromStdString(doc_.FileName) +
+    const QString text = uiText(msg::SaveChangesBefore) + displayFileName(doc_.FileName) +
                          uiText(msg::SaveChangesAfter);
     switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
     case MessageAnswer::Yes:
@@ -63,16 +64,24 @@ void MainWindow::open()
     // The file last opened is proposed again where the dialog starts in its
     // folder.
     const QString folder = dialogFolder();
-    const bool sameFolder = !lastOpened_.isEmpty() && QFileInfo(lastOpened_).absolutePath() == folder;
+    const QString last = displayFileName(lastOpened_);
+    const bool sameFolder = !last.isEmpty() && QFileInfo(last).absolutePath() == folder;
     const std::optional<QString> chosen =
-        chooseOpenFile(bmpFileDialogSettings(sameFolder ? lastOpened_ : QString(), folder), this);
+        chooseOpenFile(bmpFileDialogSettings(sameFolder ? last : QString(), folder), this);
     if (!chosen)
         return;
     lastFolder_ = QFileInfo(*chosen).absolutePath();
-    openFile(*chosen);
+    // A name that may stand for another file than the one the user chose
+    // opens nothing.
+    const std::optional<std::string> fileName = fileNameFromText(*chosen);
+    if (!fileName) {
+        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return;
+    }
+    openFile(*fileName);
 }
 
-void MainWindow::openFile(const QString& fileName)
+void MainWindow::openFile(const std::string& fileName)
 {
     lastOpened_ = fileName;
     loadFile(fileName);
@@ -83,17 +92,24 @@ void MainWindow::save()
     if (doc_.Untitled)
         saveAs();
     else
-        saveFile(QString::fromStdString(doc_.FileName));
+        saveFile(doc_.FileName);
 }
 
 void MainWindow::saveAs()
 {
     const std::optional<QString> chosen =
-        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(doc_.FileName), dialogFolder()), this);
+        chooseSaveFile(bmpFileDialogSettings(displayFileName(doc_.FileName), dialogFolder()), this);
     if (!chosen)
         return;
     lastFolder_ = QFileInfo(*chosen).absolutePath();
-    saveFile(*chosen);
+    // A name that may stand for another file than the one the user chose
+    // is not written.
+    const std::optional<std::string> fileName = fileNameFromText(*chosen);
+    if (!fileName) {
+        messageBox(msg::CannotWrite, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return;
+    }
+    saveFile(*fileName);
 }
 
 void MainWindow::invert()
