@@ -22,7 +22,7 @@ bool HasLookAlike(const std::string& folder, const std::string& name)
     if (error)
         return error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
     for (; entry != fs::directory_iterator(); entry.increment(error)) {
-        const std::string& other = entry->path().filename().native();
+        const std::string other = entry->path().filename().native();
         if (other != name && displayFileName(other) == shown)
             return true;
     }

@@ -349,6 +349,7 @@ void ViewTest::dropsThatAreNotOneFileAreRefused_data()
     QTest::newRow("a folder") << "folder";
     QTest::newRow("text") << "text";
     QTest::newRow("a web page") << "web";
+    QTest::newRow("a file of another machine") << "remote";
 }
 
 void ViewTest::dropsThatAreNotOneFileAreRefused()
@@ -366,8 +367,10 @@ void ViewTest::dropsThatAreNotOneFileAreRefused()
         mime->setUrls({QUrl::fromLocalFile(dir.path())});
     else if (kind == "text")
         mime->setText(a);
-    else
+    else if (kind == "web")
         mime->setUrls({QUrl(QStringLiteral("https://example.org/a.bmp"))});
+    else
+        mime->setUrls({QUrl(QStringLiteral("file://elsewhere") + a)});
     QVERIFY(!MainWindow::droppedFile(mime));
     const ImageDocument before = testimg::Copy(Editor().document());
     QVERIFY(!Drop(mime));
