@@ -32,9 +32,9 @@ struct CommandLineRequest {
 // Exit code of a usage error: an unknown option or more than one FILE.
 inline constexpr int usageExitCode = 2;
 
-// Reads the arguments as main() gets them, bytes, the program's name first; needs
-// no application object, so that it runs before QApplication wants a
-// display. Qt's own documented options (-platform, -style, ...) are let
+// Reads the arguments as main() gets them, as bytes, the program's name
+// first; needs no application object, so that it runs before QApplication
+// wants a display. Qt's own documented options (-platform, -style, ...) are let
 // through for QApplication. A usage error puts the message and the usage on
 // standard error.
 CommandLineRequest readCommandLine(const std::vector<std::string>& arguments);

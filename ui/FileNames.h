@@ -27,6 +27,6 @@ std::optional<std::string> fileNameFromText(const QString& name);
 std::optional<std::string> unmistakableFileName(const std::string& path);
 
 // path made absolute against the current folder, byte for byte: the folder,
-// "/" and path, with nothing resolved or read as text. An absolute or empty
-// path stays as it is.
+// "/" and path without a leading "./", with nothing else resolved or read as
+// text. An absolute or empty path stays as it is.
 std::string absoluteFileName(const std::string& path);

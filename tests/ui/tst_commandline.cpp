@@ -100,6 +100,8 @@ void CommandLineTest::readsTheArguments_data()
     QTest::newRow("unknown option")
         << QStringList{"--bogus", "/a.bmp"} << false << usageExitCode
         << "^bmpedit: Unknown option 'bogus'.\n\n" + usage << QString();
+    QTest::newRow("unknown option, quoted as typed")
+        << QStringList{"--цвет"} << false << usageExitCode << "^bmpedit: Unknown option 'цвет'.\n" << QString();
     QTest::newRow("Qt's --help-all is not ours")
         << QStringList{"--help-all"} << false << usageExitCode << "Unknown option 'help-all'" << QString();
     QTest::newRow("two files") << QStringList{"/a.bmp", "/b.bmp"} << false << usageExitCode
@@ -145,9 +147,11 @@ void CommandLineTest::fileIsMadeAbsolute()
     const QString started = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     const CommandLineRequest relative = readCommandLine({"bmpedit", "sub/picture.bmp"});
+    const CommandLineRequest here = readCommandLine({"bmpedit", ".//./picture.bmp"});
     const CommandLineRequest empty = readCommandLine({"bmpedit", ""});
     QVERIFY(QDir::setCurrent(started));
     QCOMPARE(QString::fromStdString(relative.fileName), QDir(dir.path()).absoluteFilePath("sub/picture.bmp"));
+    QCOMPARE(QString::fromStdString(here.fileName), QDir(dir.path()).absoluteFilePath("picture.bmp"));
     // An empty name names no file; it must not become the current folder.
     QVERIFY(empty.openFile);
     QCOMPARE(QString::fromStdString(empty.fileName), QString());
