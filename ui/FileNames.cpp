@@ -1,6 +1,7 @@
 #include "ui/FileNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
@@ -60,15 +61,32 @@ std::optional<std::string> unmistakableFileName(const std::string& path)
     return path;
 }
 
+QString folderForDialog(const std::string& path)
+{
+    std::string folder = path;
+    do {
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash == 0 ? 1 : slash);
+    } while (folder.size() > 1 && QFile::encodeName(displayFileName(folder)).toStdString() != folder);
+    return QFileInfo(displayFileName(folder)).absoluteFilePath();
+}
+
 std::string absoluteFileName(const std::string& path)
 {
     if (path.empty() || path.front() == '/')
         return path;
+    // A leading "./" names the current folder itself and is left out.
+    size_t start = 0;
+    while (path.compare(start, 2, "./") == 0) {
+        start += 2;
+        while (start < path.size() && path[start] == '/')
+            ++start;
+    }
     std::error_code error;
     std::string folder = std::filesystem::current_path(error).native();
     if (error)
         return path;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    return folder + path;
+    return folder + path.substr(start);
 }

@@ -26,6 +26,11 @@ std::optional<std::string> fileNameFromText(const QString& name);
 // otherwise nothing.
 std::optional<std::string> unmistakableFileName(const std::string& path);
 
+// The folder of the file path as text for a file dialog to start in: the
+// file's own folder, or, where that folder's name does not pass through Qt
+// unchanged, the nearest folder above it whose name does.
+QString folderForDialog(const std::string& path);
+
 // path made absolute against the current folder, byte for byte: the folder,
 // "/" and path without a leading "./", with nothing else resolved or read as
 // text. An absolute or empty path stays as it is.

@@ -207,7 +207,7 @@ bool MainWindow::loadFile(const std::string& fileName)
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
-    lastFolder_ = QFileInfo(displayFileName(fileName)).absolutePath();
+    lastFolder_ = folderForDialog(fileName);
     return true;
 }
 
@@ -226,7 +226,7 @@ bool MainWindow::saveFile(const std::string& fileName)
     doc_.Untitled = false;
     doc_.FileName = fileName;
     history_.MarkSaved();
-    lastFolder_ = QFileInfo(displayFileName(fileName)).absolutePath();
+    lastFolder_ = folderForDialog(fileName);
     updateCaption();
     return true;
 }

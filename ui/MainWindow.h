@@ -143,7 +143,9 @@ private:
     void showZoom();
     void openDropped(const std::string& fileName);
     // The folder a file dialog starts in: the current file's, else the one
-    // last used in this run, else the user's pictures folder, else home.
+    // last used in this run, else the user's pictures folder, else home; of
+    // a folder whose name Qt cannot pass on unchanged, the nearest one above
+    // it that it can.
     QString dialogFolder() const;
     void showBlankImage(int32_t width, int32_t height, TColor colour);
 

@@ -97,8 +97,12 @@ void MainWindow::save()
 
 void MainWindow::saveAs()
 {
-    const std::optional<QString> chosen =
-        chooseSaveFile(bmpFileDialogSettings(displayFileName(doc_.FileName), dialogFolder()), this);
+    // The current name, with its folder where the dialog starts there.
+    const QString folder = dialogFolder();
+    QString proposed = displayFileName(doc_.FileName);
+    if (!doc_.Untitled && QFileInfo(proposed).absolutePath() != folder)
+        proposed = QFileInfo(proposed).fileName();
+    const std::optional<QString> chosen = chooseSaveFile(bmpFileDialogSettings(proposed, folder), this);
     if (!chosen)
         return;
     lastFolder_ = QFileInfo(*chosen).absolutePath();

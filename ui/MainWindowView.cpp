@@ -185,6 +185,10 @@ std::optional<std::string> MainWindow::droppedFile(const QMimeData* mime)
     const QList<QUrl> urls = mime->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return std::nullopt;
+    // A file on another machine is not this machine's file of that path.
+    const QString host = urls.front().host();
+    if (!host.isEmpty() && host != QLatin1String("localhost"))
+        return std::nullopt;
     // The link carries the name's bytes percent-encoded, also those that
     // are not UTF-8, which toLocalFile() would read as U+FFFD.
     const std::string path =
@@ -240,7 +244,7 @@ void MainWindow::openDropped(const std::string& fileName)
 QString MainWindow::dialogFolder() const
 {
     if (!doc_.Untitled)
-        return QFileInfo(displayFileName(doc_.FileName)).absolutePath();
+        return folderForDialog(doc_.FileName);
     if (!lastFolder_.isEmpty())
         return lastFolder_;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

@@ -274,6 +274,19 @@ void CommandLineTest::nameThatIsNotUtf8OpensAndSavesItsOwnFile()
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
     QCOMPARE(Editor().windowTitle(), QString::fromUtf8(path) + QStringLiteral(" - Редактор изображений"));
 
+    // The file dialogs start in the file's folder, or above a folder whose
+    // name Qt cannot hand back; Save as proposes the name.
+    const bool ownFolder = !name.contains('/');
+    const QString shownName = QString::fromUtf8(name.mid(name.lastIndexOf('/') + 1));
+    platform.openNames = {std::nullopt};
+    platform.saveNames = {std::nullopt};
+    Action("openAction")->trigger();
+    Action("saveAsAction")->trigger();
+    QCOMPARE(platform.openFolders.back(), QString::fromStdString(temp.Path()));
+    QCOMPARE(platform.saveFolders.back(), QString::fromStdString(temp.Path()));
+    QCOMPARE(platform.proposedOpenNames.back(), ownFolder ? QString::fromUtf8(path) : QString());
+    QCOMPARE(platform.proposedSaveNames.back(), ownFolder ? QString::fromUtf8(path) : shownName);
+
     Action("invertAction")->trigger();
     const ImageDocument inverted = testimg::Copy(Editor().document());
     Action("saveAction")->trigger();
