@@ -7,16 +7,16 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     // The command line is read before QApplication, which needs a display:
-    // --help and --version answer on any terminal.
+    // --help and --version answer on any terminal. It is read as bytes, so
+    // that a file name opens as given, whatever its encoding.
     setApplicationIdentity();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLineRequest request = readCommandLine(arguments);
+    const CommandLineRequest request = readCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!request.start) {
         std::fputs(request.output.toLocal8Bit().constData(), stdout);
         std::fputs(request.error.toLocal8Bit().constData(), stderr);

@@ -4,12 +4,12 @@
 // is gone before the screen shows it.
 #pragma once
 
-#include <QGuiApplication>
+#include "ui/PlatformBackend.h"
 
 class BusyCursor {
 public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor() { platform().showBusy(true); }
+    ~BusyCursor() { platform().showBusy(false); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };

@@ -1,10 +1,10 @@
 #include "ui/CommandLine.h"
 
 #include "Version.h"
+#include "ui/FileNames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 void setApplicationIdentity()
@@ -44,8 +44,18 @@ void addQtOptions(QCommandLineParser& parser)
 
 }  // namespace
 
-CommandLineRequest readCommandLine(const QStringList& arguments)
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments)
 {
+    // The parser works on text. Each byte goes in as the Latin-1 character
+    // of the same code, so that a FILE comes back byte for byte whatever its
+    // encoding; the options are ASCII and read the same either way. The
+    // parser's messages quote what was typed: read back as UTF-8 they show
+    // it as typed.
+    QStringList latin1;
+    for (const std::string& argument : arguments)
+        latin1 << QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size()));
+    const auto typed = [](const QString& text) { return QString::fromUtf8(text.toLatin1()); };
+
     // Options of our own rather than addHelpOption()/addVersionOption():
     // Qt's would add --help-all and end the program from inside the parser,
     // where neither the exit code nor the text can be tested.
@@ -77,8 +87,8 @@ CommandLineRequest readCommandLine(const QStringList& arguments)
                         QStringLiteral("\n\n") + usage();
         return request;
     };
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(latin1))
+        return usageError(typed(parser.errorText()));
     if (parser.isSet(help)) {
         request.start = false;
         request.output = usage();
@@ -97,7 +107,7 @@ CommandLineRequest readCommandLine(const QStringList& arguments)
         request.openFile = true;
         // An empty name stays empty, so that it fails to open as the name of
         // no file rather than turning into the current folder.
-        request.fileName = files[0].isEmpty() ? files[0] : QFileInfo(files[0]).absoluteFilePath();
+        request.fileName = absoluteFileName(files[0].toLatin1().toStdString());
     }
     return request;
 }

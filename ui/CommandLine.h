@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <string>
+#include <vector>
 
 // The desktop's name for the editor: its desktop entry, icon and AppStream
 // data are all named after it.
@@ -21,18 +23,18 @@ struct CommandLineRequest {
     int exitCode = 0;
     QString output;
     QString error;
-    // The file to open at start, made absolute as the open dialog would hand
-    // it over.
+    // The file to open at start, the bytes of its name as given, made
+    // absolute as the open dialog would hand it over.
     bool openFile = false;
-    QString fileName;
+    std::string fileName;
 };
 
 // Exit code of a usage error: an unknown option or more than one FILE.
 inline constexpr int usageExitCode = 2;
 
-// Reads the arguments as main() gets them, the program's name first; needs
-// no application object, so that it runs before QApplication wants a
-// display. Qt's own documented options (-platform, -style, ...) are let
+// Reads the arguments as main() gets them, as bytes, the program's name
+// first; needs no application object, so that it runs before QApplication
+// wants a display. Qt's own documented options (-platform, -style, ...) are let
 // through for QApplication. A usage error puts the message and the usage on
 // standard error.
-CommandLineRequest readCommandLine(const QStringList& arguments);
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments);

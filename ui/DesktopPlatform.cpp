@@ -102,6 +102,14 @@ std::optional<RgbColor> DesktopPlatform::chooseColor(RgbColor initial, QWidget* 
     return fromQColor(dialog.selectedColor());
 }
 
+void DesktopPlatform::showBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void installRussianTranslations(QApplication& app)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

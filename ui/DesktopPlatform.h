@@ -16,6 +16,8 @@ public:
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) override;
+    // Qt's override cursor, the wait cursor.
+    void showBusy(bool busy) override;
 };
 
 // Loads Qt's own Russian texts (the buttons of message boxes, the file and

@@ -1,5 +1,7 @@
 #include "ui/FileDialogFactory.h"
 
+#include "ui/Texts.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -142,6 +144,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSett
         fileDialog = std::make_unique<QFileDialog>(owner);
     else
         fileDialog = std::make_unique<TypedNameFileDialog>(owner, suffixOf(settings.defaultExt));
+    fileDialog->setWindowTitle(QString::fromUtf8(save ? uitext::SaveDialogTitle : uitext::OpenDialogTitle));
     fileDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fileDialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     fileDialog->setNameFilters(names);

@@ -17,5 +17,6 @@ enum class FileDialogMode { Open, Save };
 // dot), the default extension added to a name typed without one (an open
 // dialog takes a typed name as it stands when that file exists), fileName
 // (when not empty) selected. A save dialog asks before overwriting an
-// existing file; an open dialog takes only an existing one.
+// existing file; an open dialog takes only an existing one. Each has its
+// title ("Открыть", "Сохранить как") whichever dialog shows.
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogSettings& settings, FileDialogMode mode);

@@ -5,6 +5,7 @@
 #include "ui/BrightnessDialog.h"
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
+#include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
 #include "ui/DesignUnits.h"
 #include "ui/ImageView.h"
@@ -184,11 +185,11 @@ void MainWindow::present(Presentation&& presentation)
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(QString::fromStdString(document().FileName) + uiText(uitext::CaptionSeparator) +
+    setWindowTitle(displayFileName(document().FileName) + uiText(uitext::CaptionSeparator) +
                    uiText(msg::AppTitle));
 }
 
-bool MainWindow::loadFile(const QString& fileName)
+bool MainWindow::loadFile(const std::string& fileName)
 {
     // The file is read and its picture made before the document changes, so
     // that a failure anywhere leaves document and window as they were.
@@ -196,7 +197,7 @@ bool MainWindow::loadFile(const QString& fileName)
     BmpError error = BmpError::None;
     {
         BusyCursor busy;
-        error = LoadDocument(loaded, fileName.toStdString());
+        error = LoadDocument(loaded, fileName);
         if (error == BmpError::None)
             setDocument(std::move(loaded));
     }
@@ -204,24 +205,23 @@ bool MainWindow::loadFile(const QString& fileName)
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
-    lastFolder_ = QFileInfo(fileName).absolutePath();
+    lastFolder_ = folderForDialog(fileName);
     return true;
 }
 
-bool MainWindow::saveFile(const QString& fileName)
+bool MainWindow::saveFile(const std::string& fileName)
 {
-    const std::string path = fileName.toStdString();
     BmpError error = BmpError::None;
     {
         BusyCursor busy;
-        error = SaveDocument(document(), path);
+        error = SaveDocument(document(), fileName);
     }
     if (error != BmpError::None) {
         messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return false;
     }
-    session_.Saved(path);
-    lastFolder_ = QFileInfo(fileName).absolutePath();
+    session_.Saved(fileName);
+    lastFolder_ = folderForDialog(fileName);
     updateCaption();
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class BrightnessDialog;
 class FilterDialog;
@@ -41,8 +42,8 @@ public:
     void zoomBy(int steps, QPoint anchor);
 
     // The one local file (not a folder) that a drag carries, when it
-    // carries nothing else.
-    static std::optional<QString> droppedFile(const QMimeData* mime);
+    // carries nothing else: the bytes of its name as the link gives them.
+    static std::optional<std::string> droppedFile(const QMimeData* mime);
 
     const ImageDocument& document() const { return session_.Document(); }
     const EditSession& session() const { return session_; }
@@ -56,14 +57,15 @@ public:
     // The picture as the window shows it.
     const QImage& picture() const;
 
-    // Load and save with their messages; on failure the document, the
-    // window and the flags are as before, and the result is false.
-    bool loadFile(const QString& fileName);
-    bool saveFile(const QString& fileName);
+    // Load and save with their messages, of the file whose name is
+    // fileName's bytes; on failure the document, the window and the flags
+    // are as before, and the result is false.
+    bool loadFile(const std::string& fileName);
+    bool saveFile(const std::string& fileName);
     // What Open does once its dialog has named the file: the load with its
     // messages, and the next open dialog proposes the file. Also the way a
     // file named on the command line is opened at start.
-    void openFile(const QString& fileName);
+    void openFile(const std::string& fileName);
 
 public slots:
     void newImage();
@@ -146,9 +148,11 @@ private:
     // Takes a step back or forward in the history and shows it.
     void stepHistory(bool (EditSession::*step)(const EditSession::Prepare&));
     void showZoom();
-    void openDropped(const QString& fileName);
+    void openDropped(const std::string& fileName);
     // The folder a file dialog starts in: the current file's, else the one
-    // last used in this run, else the user's pictures folder, else home.
+    // last used in this run, else the user's pictures folder, else home; of
+    // a folder whose name Qt cannot pass on unchanged, the nearest one above
+    // it that it can.
     QString dialogFolder() const;
 
     EditSession session_;
@@ -157,7 +161,7 @@ private:
     QLabel* statusLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     int wheelDelta_ = 0;   // of a wheel turned in less than whole notches
-    QString lastOpened_;   // proposed by the next open dialog
+    std::string lastOpened_;   // proposed by the next open dialog
     QString lastFolder_;   // of the last file loaded or saved
 
     NewImageDialog* newImageDialog_ = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/BrightnessDialog.h"
 #include "ui/CommandGuard.h"
 #include "ui/CommonDialogs.h"
+#include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
@@ -24,7 +25,7 @@ bool MainWindow::maybeSave()
 {
     if (!isModified())
         return true;
-    const QString text = uiText(msg::SaveChangesBefore) + QString::fromStdString(document().FileName) +
+    const QString text = uiText(msg::SaveChangesBefore) + displayFileName(document().FileName) +
                          uiText(msg::SaveChangesAfter);
     switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
     case MessageAnswer::Yes:
@@ -63,16 +64,24 @@ void MainWindow::open()
     // The file last opened is proposed again where the dialog starts in its
     // folder.
     const QString folder = dialogFolder();
-    const bool sameFolder = !lastOpened_.isEmpty() && QFileInfo(lastOpened_).absolutePath() == folder;
+    const QString last = displayFileName(lastOpened_);
+    const bool sameFolder = !last.isEmpty() && QFileInfo(last).absolutePath() == folder;
     const std::optional<QString> chosen =
-        chooseOpenFile(bmpFileDialogSettings(sameFolder ? lastOpened_ : QString(), folder), this);
+        chooseOpenFile(bmpFileDialogSettings(sameFolder ? last : QString(), folder), this);
     if (!chosen)
         return;
     lastFolder_ = QFileInfo(*chosen).absolutePath();
-    openFile(*chosen);
+    // A name that may stand for another file than the one the user chose
+    // opens nothing.
+    const std::optional<std::string> fileName = fileNameFromText(*chosen);
+    if (!fileName) {
+        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return;
+    }
+    openFile(*fileName);
 }
 
-void MainWindow::openFile(const QString& fileName)
+void MainWindow::openFile(const std::string& fileName)
 {
     lastOpened_ = fileName;
     loadFile(fileName);
@@ -83,17 +92,28 @@ void MainWindow::save()
     if (document().Untitled)
         saveAs();
     else
-        saveFile(QString::fromStdString(document().FileName));
+        saveFile(document().FileName);
 }
 
 void MainWindow::saveAs()
 {
-    const std::optional<QString> chosen =
-        chooseSaveFile(bmpFileDialogSettings(QString::fromStdString(document().FileName), dialogFolder()), this);
+    // The current name, with its folder where the dialog starts there.
+    const QString folder = dialogFolder();
+    QString proposed = displayFileName(document().FileName);
+    if (!document().Untitled && QFileInfo(proposed).absolutePath() != folder)
+        proposed = QFileInfo(proposed).fileName();
+    const std::optional<QString> chosen = chooseSaveFile(bmpFileDialogSettings(proposed, folder), this);
     if (!chosen)
         return;
     lastFolder_ = QFileInfo(*chosen).absolutePath();
-    saveFile(*chosen);
+    // A name that may stand for another file than the one the user chose
+    // is not written.
+    const std::optional<std::string> fileName = fileNameFromText(*chosen);
+    if (!fileName) {
+        messageBox(msg::CannotWrite, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return;
+    }
+    saveFile(*fileName);
 }
 
 void MainWindow::invert()

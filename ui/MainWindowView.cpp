@@ -2,9 +2,11 @@
 // files dropped on the window, and where the file dialogs start.
 #include "ui/MainWindow.h"
 
+#include "core/Messages.h"
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/DesignUnits.h"
+#include "ui/FileNames.h"
 #include "ui/ImageView.h"
 #include "ui/Texts.h"
 
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -163,15 +167,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-std::optional<QString> MainWindow::droppedFile(const QMimeData* mime)
+std::optional<std::string> MainWindow::droppedFile(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls())
         return std::nullopt;
     const QList<QUrl> urls = mime->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    // A file on another machine is not this machine's file of that path.
+    const QString host = urls.front().host();
+    if (!host.isEmpty() && host != QLatin1String("localhost"))
+        return std::nullopt;
+    // The link carries the name's bytes percent-encoded, also those that
+    // are not UTF-8, which toLocalFile() would read as U+FFFD.
+    const std::string path =
+        QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    std::error_code error;
+    if (path.empty() || std::filesystem::is_directory(path, error))
         return std::nullopt;
     return path;
 }
@@ -194,7 +206,7 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const std::optional<QString> file = droppedFile(event->mimeData());
+    const std::optional<std::string> file = droppedFile(event->mimeData());
     if (!file) {
         event->ignore();
         return;
@@ -205,17 +217,23 @@ void MainWindow::dropEvent(QDropEvent* event)
     QTimer::singleShot(0, this, [this, path = *file] { runGuarded([this, &path] { openDropped(path); }); });
 }
 
-void MainWindow::openDropped(const QString& fileName)
+void MainWindow::openDropped(const std::string& fileName)
 {
     if (!maybeSave())
         return;
+    // A program that made the link from text may have named another file
+    // that reads the same: such a name opens nothing.
+    if (!unmistakableFileName(fileName)) {
+        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        return;
+    }
     openFile(fileName);
 }
 
 QString MainWindow::dialogFolder() const
 {
     if (!document().Untitled)
-        return QFileInfo(QString::fromStdString(document().FileName)).absolutePath();
+        return folderForDialog(document().FileName);
     if (!lastFolder_.isEmpty())
         return lastFolder_;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

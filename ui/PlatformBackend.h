@@ -58,6 +58,9 @@ public:
     virtual std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) = 0;
     // The chosen colour, or nothing when cancelled.
     virtual std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) = 0;
+    // The busy cursor over every window of the editor: on while a piece of
+    // work runs (see BusyCursor). Calls nest: each true is ended by a false.
+    virtual void showBusy(bool busy) = 0;
 };
 
 PlatformBackend& platform();

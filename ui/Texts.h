@@ -22,6 +22,10 @@ inline constexpr const char* StatusSize = "Ширина: %1, Высота: %2";
 inline constexpr const char* ZoomLevel = "Масштаб: %1 %";
 inline constexpr const char* FileFilter = "Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*";
 inline constexpr const char* FileDefaultExt = "*.bmp";
+// The titles of the open and save dialogs (the desktop's own dialogs show
+// none of their own).
+inline constexpr const char* OpenDialogTitle = "Открыть";
+inline constexpr const char* SaveDialogTitle = "Сохранить как";
 
 inline constexpr const char* FileMenu = "Файл";
 inline constexpr const char* NewAction = "Создать...";

@@ -240,5 +240,27 @@ if [ -n "$INSTALLED_BMPEDIT" ]; then
     expect_picture start-after-failed-open 256 256 "$WHITE"
     close
     expect_exit
+
+    # A name that is not UTF-8 (the byte FF), beside the file whose name Qt
+    # reads it as (U+FFFD): the editor opens and saves the file its bytes
+    # name, and leaves the other alone. The caption shows the byte as U+FFFD.
+    BATCH="$(dirname "$INSTALLED_BMPEDIT")/bmpedit-batch"
+    LONE="$WORK/$(printf '\377').bmp"
+    LOOKALIKE="$WORK/$(printf '\357\277\275').bmp"
+    "$BATCH" new:40,30,FF0000 "$LONE" && "$BATCH" new:40,30,0000FF "$LOOKALIKE" &&
+        "$BATCH" --invert "$LONE" "$WORK/lone-inverted.bmp" && cp "$LOOKALIKE" "$WORK/lookalike-before.bmp" ||
+        fail "could not draw the files named by bytes"
+    start_editor "$INSTALLED_BMPEDIT" "$LONE"
+    find_window "$(printf '%s' "$LOOKALIKE" | sed 's/[][\\.*^$+?(){}|]/\\&/g')$CAPTION_SUFFIX"
+    resize 640 480
+    expect_picture opened-by-bytes 40 30 "255 0 0"
+    press ctrl+i
+    expect_picture inverted-by-bytes 40 30 "0 255 255"
+    press ctrl+s
+    poll 10 cmp -s "$LONE" "$WORK/lone-inverted.bmp" || fail "Ctrl+S did not write the file its bytes name"
+    cmp -s "$LOOKALIKE" "$WORK/lookalike-before.bmp" || fail "the file whose name reads the same was changed"
+    close
+    expect_exit
+    rm -f "$LONE" "$LOOKALIKE"
 fi
 echo "e2e: passed (screenshots in $WORK)"

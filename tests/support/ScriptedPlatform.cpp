@@ -1,6 +1,7 @@
 #include "support/ScriptedPlatform.h"
 
 #include "support/TestImages.h"
+#include "ui/DesktopPlatform.h"
 #include "ui/ImageView.h"
 #include "ui/MainWindow.h"
 
@@ -70,6 +71,17 @@ std::optional<RgbColor> ScriptedPlatform::chooseColor(RgbColor initial, QWidget*
 {
     initialColors.push_back(initial);
     return Next(colors, unexpected, QStringLiteral("colour dialog")).value_or(std::nullopt);
+}
+
+void ScriptedPlatform::showBusy(bool busy)
+{
+    DesktopPlatform desktop;
+    if (busy)
+        desktop.showBusy(true);
+    if (busyChanged)
+        busyChanged(busy);
+    if (!busy)
+        desktop.showBusy(false);
 }
 
 namespace {

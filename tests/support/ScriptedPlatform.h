@@ -50,11 +50,17 @@ public:
 
     QStringList unexpected;
 
+    // Called as the busy cursor goes on (true: the cursor is already shown)
+    // and before it goes off (false: still shown), when set.
+    std::function<void(bool)> busyChanged;
+
     MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override;
     ModalResult showModal(ModalDialog& dialog) override;
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner) override;
+    // The desktop's busy cursor, so that a test sees Qt's override cursor.
+    void showBusy(bool busy) override;
 };
 
 // The error box every failure shows.

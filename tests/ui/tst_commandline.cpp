@@ -1,7 +1,9 @@
 // The editor's command line: what each argument list asks for, and a file
-// named there opened at start as the open dialog's choice is.
+// named there opened at start as the open dialog's choice is, by the bytes
+// of its name.
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
+#include "support/TestFiles.h"
 #include "support/TestImages.h"
 #include "ui/CommandLine.h"
 #include "ui/MainWindow.h"
@@ -13,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,27 @@ void VerifyStartImage()
     QCOMPARE(Editor().picture().pixel(255, 255) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// The arguments as main() gets them: the program's name, then arguments.
+std::vector<std::string> Argv(const QStringList& arguments)
+{
+    std::vector<std::string> argv{"bmpedit"};
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdString());
+    return argv;
+}
+
+QByteArray FileBytes(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = testfiles::ReadAll(path);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Puts the current folder back at the end of its scope.
+struct CurrentFolder {
+    std::filesystem::path started = std::filesystem::current_path();
+    ~CurrentFolder() { std::filesystem::current_path(started); }
+};
+
 }  // namespace
 
 class CommandLineTest : public QObject {
@@ -43,6 +69,8 @@ private slots:
     void fileOpensAsTheOpenDialogsChoice();
     void fileThatFailsKeepsTheStartImage_data();
     void fileThatFailsKeepsTheStartImage();
+    void nameThatIsNotUtf8OpensAndSavesItsOwnFile_data();
+    void nameThatIsNotUtf8OpensAndSavesItsOwnFile();
 };
 
 void CommandLineTest::initTestCase()
@@ -72,6 +100,8 @@ void CommandLineTest::readsTheArguments_data()
     QTest::newRow("unknown option")
         << QStringList{"--bogus", "/a.bmp"} << false << usageExitCode
         << "^bmpedit: Unknown option 'bogus'.\n\n" + usage << QString();
+    QTest::newRow("unknown option, quoted as typed")
+        << QStringList{"--цвет"} << false << usageExitCode << "^bmpedit: Unknown option 'цвет'.\n" << QString();
     QTest::newRow("Qt's --help-all is not ours")
         << QStringList{"--help-all"} << false << usageExitCode << "Unknown option 'help-all'" << QString();
     QTest::newRow("two files") << QStringList{"/a.bmp", "/b.bmp"} << false << usageExitCode
@@ -94,7 +124,7 @@ void CommandLineTest::readsTheArguments()
     QFETCH(int, exitCode);
     QFETCH(QString, pattern);
     QFETCH(QString, file);
-    const CommandLineRequest request = readCommandLine(QStringList{"/usr/bin/bmpedit"} + arguments);
+    const CommandLineRequest request = readCommandLine(Argv(arguments));
     QCOMPARE(request.start, start);
     QCOMPARE(request.exitCode, start ? 0 : exitCode);
     const QString& shown = exitCode == 0 ? request.output : request.error;
@@ -105,7 +135,7 @@ void CommandLineTest::readsTheArguments()
         QVERIFY2(QRegularExpression(pattern).match(shown).hasMatch(), qPrintable(shown));
     QCOMPARE(silent, QString());
     QCOMPARE(request.openFile, !file.isEmpty());
-    QCOMPARE(request.fileName, file);
+    QCOMPARE(QString::fromStdString(request.fileName), file);
 }
 
 // A relative name is read against the folder the editor was started in, and
@@ -117,12 +147,14 @@ void CommandLineTest::fileIsMadeAbsolute()
     const QString started = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     const CommandLineRequest relative = readCommandLine({"bmpedit", "sub/picture.bmp"});
+    const CommandLineRequest here = readCommandLine({"bmpedit", ".//./picture.bmp"});
     const CommandLineRequest empty = readCommandLine({"bmpedit", ""});
     QVERIFY(QDir::setCurrent(started));
-    QCOMPARE(relative.fileName, QDir(dir.path()).absoluteFilePath("sub/picture.bmp"));
+    QCOMPARE(QString::fromStdString(relative.fileName), QDir(dir.path()).absoluteFilePath("sub/picture.bmp"));
+    QCOMPARE(QString::fromStdString(here.fileName), QDir(dir.path()).absoluteFilePath("picture.bmp"));
     // An empty name names no file; it must not become the current folder.
     QVERIFY(empty.openFile);
-    QCOMPARE(empty.fileName, QString());
+    QCOMPARE(QString::fromStdString(empty.fileName), QString());
 }
 
 void CommandLineTest::fileOpensAsTheOpenDialogsChoice()
@@ -134,7 +166,7 @@ void CommandLineTest::fileOpensAsTheOpenDialogsChoice()
 
     ScriptedPlatform platform;
     EditorFixture fixture;
-    const CommandLineRequest request = readCommandLine({"bmpedit", path});
+    const CommandLineRequest request = readCommandLine(Argv({path}));
     QVERIFY(request.openFile);
     Editor().openFile(request.fileName);
 
@@ -178,7 +210,7 @@ void CommandLineTest::fileThatFailsKeepsTheStartImage()
 
     ScriptedPlatform platform;
     EditorFixture fixture;
-    const CommandLineRequest request = readCommandLine({"bmpedit", path});
+    const CommandLineRequest request = readCommandLine(Argv({path}));
     QVERIFY(request.start && request.openFile);
     Editor().openFile(request.fileName);
 
@@ -187,6 +219,84 @@ void CommandLineTest::fileThatFailsKeepsTheStartImage()
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
     QCOMPARE(platform.messages[0].flags, ErrorBox);
     VerifyStartImage();
+    QVERIFY(platform.unexpected.isEmpty());
+}
+
+void CommandLineTest::nameThatIsNotUtf8OpensAndSavesItsOwnFile_data()
+{
+    // The file named on the command line, relative to the current folder,
+    // and the other files of the folder (each holding a picture of its
+    // own), whose bytes must not change. Qt reads each byte that is not
+    // UTF-8 as U+FFFD, whose UTF-8 is EF BF BD.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArrayList>("others");
+    QTest::newRow("Latin-1 é") << QByteArray("caf\xe9.bmp") << QByteArrayList();
+    QTest::newRow("beside the file that Qt reads it as")
+        << QByteArray("\xff.bmp") << QByteArrayList{"\xef\xbf\xbd.bmp", "\xfe.bmp"};
+    QTest::newRow("that file itself") << QByteArray("\xef\xbf\xbd.bmp") << QByteArrayList{"\xff.bmp"};
+    QTest::newRow("in a folder that is not UTF-8")
+        << QByteArray("d\xe9j\xe0/\xff.bmp") << QByteArrayList{"d\xef\xbf\xbdj\xef\xbf\xbd/\xff.bmp"};
+}
+
+// Opened from the command line, inverted and saved with Ctrl+S: the named
+// file gets the inverted picture, every other file keeps its bytes.
+void CommandLineTest::nameThatIsNotUtf8OpensAndSavesItsOwnFile()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArrayList, others);
+    namespace fs = std::filesystem;
+    // Qt lists through text: QTemporaryDir could not remove these names.
+    testfiles::TempDir temp;
+    QVERIFY(!temp.Path().empty());
+    const std::string folder = temp.Path() + "/";
+    const std::string path = folder + name.toStdString();
+    fs::create_directories(fs::path(path).parent_path());
+    QCOMPARE(SaveDocument(testimg::LetterF(), path), BmpError::None);
+    std::vector<QByteArray> otherBytes;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        const std::string other = folder + others[i].toStdString();
+        fs::create_directories(fs::path(other).parent_path());
+        QCOMPARE(SaveDocument(testimg::RandomDocument(3, 2, static_cast<uint32_t>(i)), other), BmpError::None);
+        otherBytes.push_back(FileBytes(other));
+    }
+
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    CommandLineRequest request;
+    {
+        CurrentFolder started;
+        fs::current_path(folder);
+        request = readCommandLine({"bmpedit", name.toStdString()});
+    }
+    QCOMPARE(QByteArray::fromStdString(request.fileName), QByteArray::fromStdString(path));
+    Editor().openFile(request.fileName);
+    QCOMPARE(platform.messages.empty() ? QString() : platform.messages.front().text, QString());
+    QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
+    QCOMPARE(Editor().windowTitle(), QString::fromUtf8(path) + QStringLiteral(" - Редактор изображений"));
+
+    // The file dialogs start in the file's folder, or above a folder whose
+    // name Qt cannot hand back; Save as proposes the name.
+    const bool ownFolder = !name.contains('/');
+    const QString shownName = QString::fromUtf8(name.mid(name.lastIndexOf('/') + 1));
+    platform.openNames = {std::nullopt};
+    platform.saveNames = {std::nullopt};
+    Action("openAction")->trigger();
+    Action("saveAsAction")->trigger();
+    QCOMPARE(platform.openFolders.back(), QString::fromStdString(temp.Path()));
+    QCOMPARE(platform.saveFolders.back(), QString::fromStdString(temp.Path()));
+    QCOMPARE(platform.proposedOpenNames.back(), ownFolder ? QString::fromUtf8(path) : QString());
+    QCOMPARE(platform.proposedSaveNames.back(), ownFolder ? QString::fromUtf8(path) : shownName);
+
+    Action("invertAction")->trigger();
+    const ImageDocument inverted = testimg::Copy(Editor().document());
+    Action("saveAction")->trigger();
+    QVERIFY(platform.messages.empty());
+    QVERIFY(!Editor().isModified());
+    ImageDocument saved;
+    QCOMPARE(LoadDocument(saved, path), BmpError::None);
+    QVERIFY(testimg::SameImage(saved, inverted));
+    for (qsizetype i = 0; i < others.size(); ++i)
+        QCOMPARE(FileBytes(folder + others[i].toStdString()), otherBytes[size_t(i)]);
     QVERIFY(platform.unexpected.isEmpty());
 }
 

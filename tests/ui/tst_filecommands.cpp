@@ -1,8 +1,10 @@
 // The file commands and the unsaved-changes question, run from their menu
-// items with every dialog answered through the scripted platform; and the
-// desktop's file dialogs with the editor's filter.
+// items with every dialog answered through the scripted platform; names
+// that are not UTF-8; and the desktop's file dialogs with the editor's
+// filter and their titles.
 #include "core/Bmp.h"
 #include "support/ScriptedPlatform.h"
+#include "support/TestFiles.h"
 #include "support/TestImages.h"
 #include "ui/FileDialogFactory.h"
 #include "ui/ImageView.h"
@@ -16,13 +18,18 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -137,6 +144,12 @@ QStringList Listed(QFileDialog& dialog, const QString& dir)
     return names;
 }
 
+QByteArray Bytes(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = testfiles::ReadAll(path);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
 }  // namespace
 
 class FileCommandsTest : public QObject {
@@ -160,6 +173,9 @@ private slots:
     void openDialogTakesATypedNameAsItStandsWhenItExists_data();
     void openDialogTakesATypedNameAsItStandsWhenItExists();
     void saveDialogAddsTheExtensionAndAsksBeforeOverwriting();
+    void namesQtMayMistakeAreRefusedNeverReplaced_data();
+    void namesQtMayMistakeAreRefusedNeverReplaced();
+    void fileDialogsHaveTheirTitles();
 };
 
 void FileCommandsTest::initTestCase()
@@ -240,7 +256,7 @@ void FileCommandsTest::yesSavesTheLoadedFileThenGoesOn()
     const QString path = dir.filePath(QStringLiteral("f.bmp"));
     ImageDocument letter = testimg::LetterF();
     QCOMPARE(SaveDocument(letter, path.toStdString()), BmpError::None);
-    Editor().loadFile(path);
+    Editor().loadFile(path.toStdString());
     ShowMainWindow();
     Change();
     const QByteArray expected = DocumentBytes(Editor().document(), dir.filePath(QStringLiteral("expected.bmp")));
@@ -561,6 +577,102 @@ void FileCommandsTest::saveDialogAddsTheExtensionAndAsksBeforeOverwriting()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY(!dialog->isVisible());
+}
+
+void FileCommandsTest::namesQtMayMistakeAreRefusedNeverReplaced_data()
+{
+    // How the name comes: from the open or save dialog, which hand it over
+    // as Qt reads it (each byte that is not UTF-8 as U+FFFD, EF BF BD in
+    // UTF-8), or as a dropped link, which carries the bytes. The files in
+    // the folder beforehand, each with a picture of its own; the file
+    // opened or written, or nothing when the name is refused.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArrayList>("present");
+    QTest::addColumn<QByteArray>("used");
+    const QByteArray lone = "\xff.bmp", replacement = "\xef\xbf\xbd.bmp";
+    QTest::newRow("open, the look-alike beside") << "open" << lone << QByteArrayList{lone, replacement} << QByteArray();
+    QTest::newRow("open, U+FFFD with nothing alike")
+        << "open" << replacement << QByteArrayList{replacement, "a.bmp"} << replacement;
+    QTest::newRow("open, in a folder with a look-alike")
+        << "open" << QByteArray("d\xe9/x.bmp") << QByteArrayList{"d\xe9/x.bmp", "d\xef\xbf\xbd/x.bmp"} << QByteArray();
+    QTest::newRow("save as, over the look-alike") << "save" << lone << QByteArrayList{lone} << QByteArray();
+    QTest::newRow("save as, U+FFFD with nothing alike")
+        << "save" << replacement << QByteArrayList{"a.bmp"} << replacement;
+    QTest::newRow("drop, the link's bytes") << "drop" << lone << QByteArrayList{lone, replacement} << lone;
+    QTest::newRow("drop, a link made from text")
+        << "drop" << replacement << QByteArrayList{lone, replacement} << QByteArray();
+}
+
+// A name Qt may have mistaken for another file's is refused with the
+// command's own failure message; no other file is ever opened or written.
+void FileCommandsTest::namesQtMayMistakeAreRefusedNeverReplaced()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArray, used);
+    // Qt lists through text: QTemporaryDir could not remove these names.
+    testfiles::TempDir temp;
+    QVERIFY(!temp.Path().empty());
+    const std::string folder = temp.Path() + "/";
+    std::map<QByteArray, QByteArray> before;
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        const std::string path = folder + present[i].toStdString();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        QCOMPARE(SaveDocument(testimg::RandomDocument(3, 2, static_cast<uint32_t>(i)), path), BmpError::None);
+        before[present[i]] = Bytes(path);
+    }
+
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    const QByteArray path = QByteArray::fromStdString(folder) + chosen;
+    if (how == "open") {
+        platform.openNames = {QFile::decodeName(path)};
+        Action("openAction")->trigger();
+    } else if (how == "save") {
+        platform.saveNames = {QFile::decodeName(path)};
+        Action("saveAsAction")->trigger();
+    } else {
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
+        const QPoint at = Editor().rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Editor(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Editor(), &drop);
+        QCoreApplication::processEvents();
+        delete mime;
+    }
+
+    const ImageDocument& doc = Editor().document();
+    if (used.isEmpty()) {
+        QCOMPARE(platform.messages.size(), size_t(1));
+        QCOMPARE(platform.messages[0].text,
+                 how == "save" ? QStringLiteral("Невозможно записать файл") : QStringLiteral("Невозможно открыть файл"));
+        QVERIFY(doc.Untitled);
+        QCOMPARE(Editor().windowTitle(), Caption(Untitled));
+        QCOMPARE(std::filesystem::exists(path.toStdString()), before.count(chosen) == 1);
+    } else {
+        QVERIFY(platform.messages.empty());
+        QCOMPARE(QByteArray::fromStdString(doc.FileName), QByteArray::fromStdString(folder) + used);
+        ImageDocument onDisk;
+        QCOMPARE(LoadDocument(onDisk, folder + used.toStdString()), BmpError::None);
+        QVERIFY(testimg::SameImage(onDisk, doc));
+    }
+    for (const auto& [name, bytes] : before)
+        if (how != "save" || name != used)
+            QCOMPARE(Bytes(folder + name.toStdString()), bytes);
+    QVERIFY(platform.unexpected.isEmpty());
+}
+
+// Qt's own dialog would title itself in English here, where no translation
+// is loaded; the desktop's own shows only the title it is given.
+void FileCommandsTest::fileDialogsHaveTheirTitles()
+{
+    const FileDialogSettings settings{Filter, QStringLiteral("*.bmp"), {}, {}};
+    QCOMPARE(makeFileDialog(nullptr, settings, FileDialogMode::Open)->windowTitle(), QStringLiteral("Открыть"));
+    QCOMPARE(makeFileDialog(nullptr, settings, FileDialogMode::Save)->windowTitle(), QStringLiteral("Сохранить как"));
 }
 
 QTEST_MAIN(FileCommandsTest)

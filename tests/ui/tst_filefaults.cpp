@@ -98,7 +98,7 @@ void FileFaultsTest::failedSaveChangesNothing()
     const QString picture = dir.filePath(QStringLiteral("picture.bmp"));
     QCOMPARE(SaveDocument(testimg::LetterF(), picture.toStdString()), BmpError::None);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    Editor().loadFile(picture);
+    Editor().loadFile(picture.toStdString());
     ImageDocument inverted = testimg::Copy(Editor().document());
     for (int32_t i = 0; i < inverted.ImageSize; ++i)
         inverted.Bits[i] = static_cast<uint8_t>(~inverted.Bits[i]);
@@ -111,7 +111,7 @@ void FileFaultsTest::failedSaveChangesNothing()
     child::Options faults;
     faults.FileSizeLimit = fileSizeLimit;
     faults.RenameErrno = renameErrno;
-    const QString after = InChild([&] { Editor().saveFile(dir.filePath(target)); }, platform, faults);
+    const QString after = InChild([&] { Editor().saveFile(dir.filePath(target).toStdString()); }, platform, faults);
 
     QCOMPARE(after, QStringLiteral("message: Невозможно записать файл | Ошибка | 0x%1\n").arg(ErrorBox, 0, 16) + before);
     QCOMPARE(ReadFile(picture), fileBefore);
@@ -155,7 +155,7 @@ void FileFaultsTest::loadOfAFileThatChangesWhileItIsRead()
         return replaced ? ::rename(other.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0
                         : ::truncate(path.toLocal8Bit().constData(), 60) == 0;
     };
-    const QString after = InChild([&] { Editor().loadFile(path); }, platform, faults);
+    const QString after = InChild([&] { Editor().loadFile(path.toStdString()); }, platform, faults);
 
     if (replaced)
         QCOMPARE(after, QStringLiteral("caption: %1 - Редактор изображений\n"

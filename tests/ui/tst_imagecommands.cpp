@@ -22,7 +22,7 @@ void LoadLetterF(QTemporaryDir& dir)
     const QString path = dir.filePath(QStringLiteral("f.bmp"));
     ImageDocument f = testimg::LetterF();
     QCOMPARE(SaveDocument(f, path.toStdString()), BmpError::None);
-    Editor().loadFile(path);
+    Editor().loadFile(path.toStdString());
     QVERIFY(!Editor().isModified());
 }
 

@@ -95,7 +95,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(SaveDocument(source, path.toStdString()), BmpError::None);
 
     MarkModified();
-    Editor().loadFile(path);
+    Editor().loadFile(path.toStdString());
     QVERIFY(platform.messages.empty());
     QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
@@ -107,7 +107,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(Editor().session().Background(), RgbColor(0xFFFFFF));
 
     MarkModified();
-    Editor().loadFile(dir.filePath(QStringLiteral("missing.bmp")));
+    Editor().loadFile(dir.filePath(QStringLiteral("missing.bmp")).toStdString());
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно открыть файл"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
@@ -131,12 +131,12 @@ void MainWindowTest::loadsAFileWrittenByQt()
             written.setPixel(x, y, qRgb(40 * x, 80 * y, 7 * x + y));
     const QString path = dir.filePath(QStringLiteral("qt.bmp"));
     QVERIFY(written.save(path, "BMP"));
-    Editor().loadFile(path);
+    Editor().loadFile(path.toStdString());
     QVERIFY(platform.messages.empty());
     QCOMPARE(View()->picture().convertToFormat(QImage::Format_RGB32), written);
 
     const QString again = dir.filePath(QStringLiteral("again.bmp"));
-    Editor().saveFile(again);
+    Editor().saveFile(again.toStdString());
     QFile file(again);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -172,7 +172,7 @@ void MainWindowTest::loadErrorsShowTheirMessage()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     file.close();
-    Editor().loadFile(file.fileName());
+    Editor().loadFile(file.fileName().toStdString());
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, message);
     QCOMPARE(platform.messages[0].flags, ErrorBox);
@@ -185,7 +185,7 @@ void MainWindowTest::failedSaveKeepsNameAndFlags()
     EditorFixture fixture;
     QTemporaryDir dir;
     MarkModified();
-    Editor().saveFile(dir.filePath(QStringLiteral("no/such/folder/a.bmp")));
+    Editor().saveFile(dir.filePath(QStringLiteral("no/such/folder/a.bmp")).toStdString());
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно записать файл"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
@@ -195,7 +195,7 @@ void MainWindowTest::failedSaveKeepsNameAndFlags()
     QVERIFY(Editor().document().Untitled);
 
     const QString good = dir.filePath(QStringLiteral("a.bmp"));
-    Editor().saveFile(good);
+    Editor().saveFile(good.toStdString());
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(Editor().windowTitle(), good + QStringLiteral(" - Редактор изображений"));
     QVERIFY(!Editor().isModified());

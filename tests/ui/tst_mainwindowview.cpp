@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,8 @@ private slots:
     void reducedPictureIsAveraged();
     void zoomKeepsThePointUnderTheWheelOrTheMiddle_data();
     void zoomKeepsThePointUnderTheWheelOrTheMiddle();
+    void separateWheelTurnsAddUpToWholeSteps_data();
+    void separateWheelTurnsAddUpToWholeSteps();
     void droppedFileOpensLikeOpen();
     void dropAsksAboutChangesFirst();
     void dropsThatAreNotOneFileAreRefused_data();
@@ -104,9 +107,13 @@ private slots:
     void fileDialogsStartInTheCurrentFilesFolder();
     void untitledImageStartsInPicturesOrHome_data();
     void untitledImageStartsInPicturesOrHome();
+    void openThatFailsStillStartsTheNextOpenInItsFolder_data();
+    void openThatFailsStillStartsTheNextOpenInItsFolder();
     void startWindowShowsTheWholePicture();
     void windowHasItsIcon();
     void busyCursorIsNeverLeftOn();
+    void busyCursorIsOnWhileTheWorkRuns_data();
+    void busyCursorIsOnWhileTheWorkRuns();
     void qtFileDialogShowsItsColumnsWhole();
 };
 
@@ -149,7 +156,7 @@ void ViewTest::zoomChangesOnlyTheView()
     QTemporaryDir dir;
     const ImageDocument file = testimg::LetterF();
     const QString path = SaveFile(dir, "f.bmp", file);
-    QVERIFY(Editor().loadFile(path));
+    QVERIFY(Editor().loadFile(path.toStdString()));
     const QString status = Status();
     Action("zoomInAction")->trigger();
     Action("zoomInAction")->trigger();
@@ -172,7 +179,7 @@ void ViewTest::zoomChangesOnlyTheView()
     QCOMPARE(View()->size(), QSize(24, 20));
     // What is saved does not depend on the zoom.
     const QString saved = dir.filePath(QStringLiteral("saved.bmp"));
-    QVERIFY(Editor().saveFile(saved));
+    QVERIFY(Editor().saveFile(saved.toStdString()));
     QFile a(path), b(saved);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(b.readAll(), a.readAll());
@@ -272,6 +279,36 @@ void ViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle()
              qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
 }
 
+void ViewTest::separateWheelTurnsAddUpToWholeSteps_data()
+{
+    // The angle of each Ctrl+wheel event in turn (120 is a notch); the zoom
+    // step after them.
+    QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("two notches in") << QList<int>{120, 120} << 2;
+    QTest::newRow("two notches out") << QList<int>{-120, -120} << -2;
+    QTest::newRow("four half notches") << QList<int>{60, 60, 60, 60} << 2;
+    QTest::newRow("half a notch each way") << QList<int>{60, -60, 60} << 0;
+    QTest::newRow("one and a half, then a half") << QList<int>{180, 60} << 2;
+}
+
+void ViewTest::separateWheelTurnsAddUpToWholeSteps()
+{
+    QFETCH(QList<int>, turns);
+    QFETCH(int, steps);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ShowEditor();
+    QWidget* viewport = ScrollArea()->viewport();
+    const QPointF at = viewport->rect().center();
+    for (int angle : turns) {
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+    QCOMPARE(Editor().zoomStep(), steps);
+}
+
 void ViewTest::droppedFileOpensLikeOpen()
 {
     ScriptedPlatform platform;
@@ -313,6 +350,7 @@ void ViewTest::dropsThatAreNotOneFileAreRefused_data()
     QTest::newRow("a folder") << "folder";
     QTest::newRow("text") << "text";
     QTest::newRow("a web page") << "web";
+    QTest::newRow("a file of another machine") << "remote";
 }
 
 void ViewTest::dropsThatAreNotOneFileAreRefused()
@@ -330,8 +368,10 @@ void ViewTest::dropsThatAreNotOneFileAreRefused()
         mime->setUrls({QUrl::fromLocalFile(dir.path())});
     else if (kind == "text")
         mime->setText(a);
-    else
+    else if (kind == "web")
         mime->setUrls({QUrl(QStringLiteral("https://example.org/a.bmp"))});
+    else
+        mime->setUrls({QUrl(QStringLiteral("file://elsewhere") + a)});
     QVERIFY(!MainWindow::droppedFile(mime));
     const ImageDocument before = testimg::Copy(Editor().document());
     QVERIFY(!Drop(mime));
@@ -434,6 +474,40 @@ void ViewTest::untitledImageStartsInPicturesOrHome()
         qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
+void ViewTest::openThatFailsStillStartsTheNextOpenInItsFolder_data()
+{
+    QTest::addColumn<QByteArray>("content");   // of the file chosen; null: no such file
+    QTest::newRow("not a picture") << QByteArray("just some text\n");
+    QTest::newRow("no such file") << QByteArray();
+}
+
+// With an untitled image the next open dialog starts in the folder of the
+// last choice, also when that file did not open.
+void ViewTest::openThatFailsStillStartsTheNextOpenInItsFolder()
+{
+    QFETCH(QByteArray, content);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("bad.bmp"));
+    if (!content.isNull()) {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    platform.openNames = {chosen, std::nullopt};
+    Action("openAction")->trigger();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QVERIFY(Editor().document().Untitled);
+    Action("openAction")->trigger();
+    QCOMPARE(platform.openFolders.size(), size_t(2));
+    QVERIFY(platform.openFolders[0] != dir.path());
+    QCOMPARE(platform.openFolders[1], dir.path());
+    QCOMPARE(platform.proposedOpenNames[1], chosen);
+    QVERIFY(platform.unexpected.isEmpty());
+}
+
 // The white 256 x 256 picture and a strip of the scroll area's colour right
 // of it and below it, with no scroll bar.
 void ViewTest::startWindowShowsTheWholePicture()
@@ -491,6 +565,79 @@ void ViewTest::busyCursorIsNeverLeftOn()
     QCOMPARE(platform.messages.size(), size_t(3));
     QCOMPARE(platform.busyAtMessages, 0);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void ViewTest::busyCursorIsOnWhileTheWorkRuns_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"invert", "undo", "redo", "zoom", "open", "save as"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+// The wait cursor goes on before the work has changed anything and off only
+// once the work is done and shown: the document, the picture, the zoom or
+// the file written, as the command has it.
+void ViewTest::busyCursorIsOnWhileTheWorkRuns()
+{
+    QFETCH(QString, command);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QTemporaryDir dir;
+    const QString opened = SaveFile(dir, "f.bmp", testimg::LetterF());
+    const QString saved = dir.filePath(QStringLiteral("saved.bmp"));
+    struct State {
+        std::vector<uint8_t> document;
+        QImage picture;
+        int zoom = 0;
+        qint64 savedSize = -1;
+        bool operator==(const State&) const = default;
+    };
+    auto now = [&saved] {
+        const QFileInfo file(saved);
+        return State{testimg::Bytes(Editor().document()), Editor().picture(), Editor().zoomStep(),
+                     file.exists() ? file.size() : -1};
+    };
+    if (command == "undo" || command == "redo")
+        Action("invertAction")->trigger();
+    if (command == "redo")
+        Editor().undo();
+    platform.openNames = {opened};
+    platform.saveNames = {saved};
+
+    struct Seen {
+        bool on;
+        bool waitCursor;
+        State state;
+    };
+    std::vector<Seen> seen;
+    platform.busyChanged = [&seen, &now](bool on) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen.push_back({on, cursor && cursor->shape() == Qt::WaitCursor, now()});
+    };
+    const State before = now();
+    if (command == "invert")
+        Action("invertAction")->trigger();
+    else if (command == "undo")
+        Editor().undo();
+    else if (command == "redo")
+        Editor().redo();
+    else if (command == "zoom")
+        Action("zoomInAction")->trigger();
+    else if (command == "open")
+        Action("openAction")->trigger();
+    else
+        Action("saveAsAction")->trigger();
+    platform.busyChanged = nullptr;
+    const State after = now();
+
+    QVERIFY(after != before);
+    QCOMPARE(seen.size(), size_t(2));
+    QVERIFY(seen[0].on && seen[0].waitCursor);
+    QVERIFY(seen[0].state == before);
+    QVERIFY(!seen[1].on && seen[1].waitCursor);
+    QVERIFY(seen[1].state == after);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(platform.messages.empty());
 }
 
 // At its default size Qt's own dialog shows each column's caption and

@@ -108,7 +108,7 @@ void Load(QTemporaryDir& dir, const ImageDocument& doc, const char* name = "star
 {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QCOMPARE(SaveDocument(doc, path.toStdString()), BmpError::None);
-    QVERIFY(Editor().loadFile(path));
+    QVERIFY(Editor().loadFile(path.toStdString()));
 }
 
 void Invert()
