@@ -59,7 +59,8 @@ void MainWindow::createShortcuts()
     };
     contextMenu_ = new PictureContextMenu(this);
     contextMenu_->setObjectName(QStringLiteral("pictureContextMenu"));
-    connect(area_, &ImageArea::contextMenuRequested, contextMenu_, &PictureContextMenu::open);
+    connect(area_, &ImageArea::contextMenuRequested, contextMenu_,
+            [menu = contextMenu_](QPoint globalPos) { menu->popup(globalPos); });
     for (const Shortcut& shortcut : shortcuts) {
         auto* action = new QAction(this);
         action->setObjectName(QString::fromLatin1(shortcut.name));

@@ -13,15 +13,10 @@ class PictureContextMenu : public QMenu {
 public:
     explicit PictureContextMenu(QWidget* parent = nullptr);
 
-    // An item captioned caption that triggers action; canAct tells, when
-    // the menu opens, whether the item is enabled. The item's object name is
+    // An item captioned caption that triggers action; canAct tells, each
+    // time the menu opens, whether the item is enabled. The item's object name is
     // the action's with "Item" in place of "Action".
     QAction* addItem(const QString& caption, QAction* action, std::function<bool()> canAct);
-
-public slots:
-    // Brings the items' enabled states up to date and shows the menu at
-    // globalPos.
-    void open(QPoint globalPos);
 
 private:
     void updateItems();

@@ -119,6 +119,7 @@ private slots:
     void init();
     void zoomToFitShowsTheWholePicture_data();
     void zoomToFitShowsTheWholePicture();
+    void pictureThatCannotFitShowsFromItsStart();
     void homeAndEndScrollToTheCorners();
     void contextMenuOpens_data();
     void contextMenuOpens();
@@ -165,6 +166,22 @@ void ImageAreaTest::zoomToFitShowsTheWholePicture()
     // Fitting again changes nothing.
     Action("zoomToFitAction")->trigger();
     QCOMPARE(Editor().zoomStep(), step);
+}
+
+// Smaller than 2048 / 16 = 128: the smallest step, the top left corner.
+void ImageAreaTest::pictureThatCannotFitShowsFromItsStart()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(2048, 2048, 5));
+    Editor().resize(400, 150);
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
+    QVERIFY(Area()->maximumViewportSize().height() < 128);
+    Area()->scrollToEnd();
+    Action("zoomToFitAction")->trigger();
+    QCOMPARE(Editor().zoomStep(), -4);
+    QCOMPARE(PictureUnder(QPoint(0, 0)), QPointF(0, 0));
 }
 
 void ImageAreaTest::homeAndEndScrollToTheCorners()
