@@ -2,7 +2,6 @@
 
 PictureContextMenu::PictureContextMenu(QWidget* parent) : QMenu(parent)
 {
-    // Also when the menu opens by any other way than open().
     connect(this, &QMenu::aboutToShow, this, &PictureContextMenu::updateItems);
 }
 
@@ -29,10 +28,4 @@ void PictureContextMenu::updateItems()
 {
     for (const Item& entry : items_)
         entry.item->setEnabled(!entry.canAct || entry.canAct());
-}
-
-void PictureContextMenu::open(QPoint globalPos)
-{
-    updateItems();
-    popup(globalPos);
 }
