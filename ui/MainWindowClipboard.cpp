@@ -14,7 +14,12 @@ void MainWindow::copy()
 
 void MainWindow::paste()
 {
-    const QImage picture = ClipboardPicture();
+    QImage picture;
+    {
+        // Another program may hand over a large picture, encoded.
+        BusyCursor busy;
+        picture = ClipboardPicture();
+    }
     if (picture.isNull())
         return;
     // Known to be refused before anything is asked: Open's size message.

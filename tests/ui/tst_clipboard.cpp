@@ -47,6 +47,16 @@ void ExpectUnchanged(const ImageDocument& before, const QString& title)
     QCOMPARE(Editor().windowTitle(), title);
 }
 
+// Counts the messages shown under the busy cursor, which none may be.
+struct CursorWatch : ScriptedPlatform {
+    int busyAtMessages = 0;
+    MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override
+    {
+        busyAtMessages += QGuiApplication::overrideCursor() != nullptr;
+        return ScriptedPlatform::messageBox(text, caption, flags);
+    }
+};
+
 // A picture with the colours and alphas of the table below, one pixel each
 // left to right in the top row; the other rows are opaque grey, so that the
 // rows' order shows.
@@ -200,7 +210,7 @@ void ClipboardTest::oversizedPictureIsRefused()
 {
     QFETCH(QSize, size);
     QFETCH(bool, refused);
-    ScriptedPlatform platform;
+    CursorWatch platform;
     EditorFixture fixture;
     QTemporaryDir dir;
     Load(dir, testimg::LetterF());
@@ -212,6 +222,8 @@ void ClipboardTest::oversizedPictureIsRefused()
     Clipboard()->setImage(picture);
     platform.answers = {MessageAnswer::No};
     Action("pasteAction")->trigger();
+    QCOMPARE(platform.busyAtMessages, 0);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     if (!refused) {
         QCOMPARE(Editor().document().Width(), size.width());
         QCOMPARE(Editor().document().Height(), size.height());
