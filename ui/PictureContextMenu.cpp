@@ -12,14 +12,12 @@ QAction* PictureContextMenu::addItem(const QString& caption, QAction* action, st
     if (name.endsWith(QLatin1String("Action")))
         name.chop(6);
     item->setObjectName(name + QLatin1String("Item"));
-    // The keys are shown beside the caption; they act through the window's
-    // action, so the item's own take effect only while the menu has the
-    // keyboard.
+    // The keys are shown beside the caption only: they act through the
+    // window's action. Bound to the menu alone, the item's own never compete
+    // with it.
     item->setShortcuts(action->shortcuts());
     item->setShortcutContext(Qt::WidgetShortcut);
     connect(item, &QAction::triggered, action, &QAction::trigger);
-    // A key pressed while the menu is open leaves it open, up to date.
-    connect(item, &QAction::triggered, this, &PictureContextMenu::updateItems);
     items_.push_back({item, std::move(canAct)});
     return item;
 }
