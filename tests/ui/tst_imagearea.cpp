@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -124,6 +126,7 @@ private slots:
     void contextMenuOpens_data();
     void contextMenuOpens();
     void contextMenuListsItsItemsWithTheirKeys();
+    void noTwoCommandsShareAKey();
     void itemsThatCannotActAreDisabled();
     void eachItemDoesWhatItsKeyDoes_data();
     void eachItemDoesWhatItsKeyDoes();
@@ -259,6 +262,25 @@ void ImageAreaTest::contextMenuListsItsItemsWithTheirKeys()
         "По размеру окна|Ctrl+Shift+J",
     };
     QCOMPARE(seen, expected);
+}
+
+// The window's own keys and those of the menu bar's items.
+void ImageAreaTest::noTwoCommandsShareAKey()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QList<QAction*> commands = Editor().actions();
+    for (QAction* menu : Editor().menuBar()->actions())
+        commands += menu->menu()->actions();
+    QHash<QKeySequence, QString> owners;
+    for (const QAction* command : commands)
+        for (const QKeySequence& key : command->shortcuts()) {
+            QVERIFY2(!owners.contains(key), qPrintable(key.toString() + QLatin1String(": ") + owners.value(key) +
+                                                       QLatin1String(", ") + command->objectName()));
+            owners.insert(key, command->objectName());
+        }
+    QVERIFY(owners.contains(QKeySequence(Qt::CTRL | Qt::Key_N)));
+    QVERIFY(owners.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)));
 }
 
 void ImageAreaTest::itemsThatCannotActAreDisabled()
