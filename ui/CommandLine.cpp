@@ -26,6 +26,24 @@ const char* const qtOptionsWithValue[] = {"platform", "platformpluginpath", "pla
                                           "display", "geometry", "style", "stylesheet", "qmljsdebugger"};
 const char* const qtFlags[] = {"reverse", "widgetcount", "nograb", "dograb"};
 
+// The keys of the window that no menu shows (the menus show their own), as
+// --help lists them.
+const char* const keysHelp =
+    "\n"
+    "Keys besides those shown in the menus:\n"
+    "  Ctrl+Z                  undo the last image command\n"
+    "  Ctrl+Y, Ctrl+Shift+Z    redo\n"
+    "  Ctrl+C, Ctrl+Ins        copy the whole picture to the clipboard\n"
+    "  Ctrl+V, Shift+Ins       paste the clipboard's image as a new picture\n"
+    "  Ctrl++, Ctrl+=          zoom in (up to 16 times)\n"
+    "  Ctrl+-                  zoom out (down to 1/16)\n"
+    "  Ctrl+0                  back to 1:1\n"
+    "  Ctrl+Shift+J            the largest zoom that shows the whole picture\n"
+    "  Ctrl+mouse wheel        zoom about the point under the cursor\n"
+    "  Home, End               scroll to the picture's top left, bottom right\n"
+    "  Menu, Shift+F10         the context menu of the picture (also the right\n"
+    "                          mouse button), which lists most of these keys\n";
+
 void addQtOptions(QCommandLineParser& parser)
 {
     // Qt spells them with one dash (-platform xcb), and accepts two.
@@ -91,7 +109,7 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments)
         return usageError(typed(parser.errorText()));
     if (parser.isSet(help)) {
         request.start = false;
-        request.output = usage();
+        request.output = usage() + QString::fromUtf8(keysHelp);
         return request;
     }
     if (parser.isSet(version)) {

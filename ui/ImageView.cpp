@@ -8,21 +8,21 @@
 #include <cstring>
 #include <new>
 
-QImage presentImage(const Image& doc)
+QImage presentImage(const Image& image)
 {
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    if (!doc.Bits || width <= 0 || height <= 0)
+    const int32_t width = image.Width();
+    const int32_t height = image.Height();
+    if (!image.Bits || width <= 0 || height <= 0)
         return QImage();
     // A BGR888 row holds the buffer's bytes in the buffer's order, so each
     // row is one copy; only the order of the rows turns.
     QImage picture(width, height, QImage::Format_BGR888);
     if (picture.isNull())
         throw std::bad_alloc();
-    const int32_t stride = doc.Stride();
+    const int32_t stride = image.Stride();
     const size_t rowBytes = static_cast<size_t>(3 * width);
     for (int32_t y = 0; y < height; ++y)
-        std::memcpy(picture.scanLine(height - 1 - y), doc.Bits.get() + static_cast<size_t>(y) * stride, rowBytes);
+        std::memcpy(picture.scanLine(height - 1 - y), image.Bits.get() + static_cast<size_t>(y) * stride, rowBytes);
     return picture;
 }
 

@@ -10,7 +10,7 @@
 // The picture of the image, upright: pixel for pixel the buffer (byte 2
 // red, byte 1 green, byte 0 blue; buffer row 0 at the bottom), without
 // padding.
-QImage presentImage(const Image& doc);
+QImage presentImage(const Image& image);
 
 // Shows a picture at its zoom (1:1 unless the user zooms) and takes the
 // size of the picture as shown. A new picture keeps the zoom. Assistive

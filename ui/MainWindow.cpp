@@ -8,6 +8,7 @@
 #include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
 #include "ui/DesignUnits.h"
+#include "ui/ImageArea.h"
 #include "ui/ImageView.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStatusBar>
 
 namespace {
@@ -42,20 +42,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.bmpedit.BmpEdit.svg")));
     setAcceptDrops(true);
 
-    scrollArea_ = new QScrollArea(this);
-    scrollArea_->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea_->setBackgroundRole(QPalette::Dark);
-    scrollArea_->setWidgetResizable(false);
-    scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scrollArea_->viewport()->installEventFilter(this);
-    setCentralWidget(scrollArea_);
-    view_ = new ImageView;
-    view_->setObjectName(QStringLiteral("imageView"));
-    scrollArea_->setWidget(view_);
-    // The keyboard focus of the scroll area rests on the picture, so that
-    // assistive technology reads the picture's name and size; the keys the
-    // picture leaves alone scroll the area as before.
-    scrollArea_->setFocusProxy(view_);
+    area_ = new ImageArea(this);
+    area_->setObjectName(QStringLiteral("scrollArea"));
+    setCentralWidget(area_);
+    view_ = area_->view();
+    connect(area_, &ImageArea::zoomChanged, this, &MainWindow::showZoom);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -93,7 +84,7 @@ MainWindow::~MainWindow() = default;
 QSize MainWindow::startSize(QSize designSize) const
 {
     const int margin = StartMargin * logicalDpiX() / DesignDpi;
-    const int frame = 2 * scrollArea_->frameWidth();
+    const int frame = 2 * area_->frameWidth();
     const QSize needed(StartSide + margin + frame, StartSide + margin + frame + menuBar()->sizeHint().height() +
                                                        statusBar()->sizeHint().height());
     QSize size = designSize.expandedTo(needed);

@@ -18,12 +18,13 @@
 
 class BrightnessDialog;
 class FilterDialog;
+class ImageArea;
 class ImageView;
 class NewImageDialog;
+class PictureContextMenu;
 class QLabel;
 class QMenu;
 class QMimeData;
-class QScrollArea;
 class RotateDialog;
 class ScaleDialog;
 
@@ -36,10 +37,6 @@ public:
 
     // The zoom as a power of two (0 for 1:1).
     int zoomStep() const;
-    // Changes the zoom by steps, keeping the picture point under anchor (a
-    // point of the scroll area's viewport) in place. At a limit, nothing
-    // happens.
-    void zoomBy(int steps, QPoint anchor);
 
     // The one local file (not a folder) that a drag carries, when it
     // carries nothing else: the bytes of its name as the link gives them.
@@ -89,12 +86,16 @@ public slots:
     void undo();
     void redo();
 
-    // Zoom by powers of two from 1/16 to 16 about the middle of the view
-    // (Ctrl++, Ctrl+=; Ctrl+-; Ctrl+0 for 1:1). Ctrl+wheel zooms about the
-    // point under the cursor. The zoom changes only the view.
-    void zoomIn();
-    void zoomOut();
-    void zoomToActualSize();
+    // Copy (Ctrl+C, Ctrl+Insert): the whole picture onto the clipboard as
+    // an image, exactly its pixels; the document does not change.
+    void copy();
+    // Paste (Ctrl+V, Shift+Insert): the clipboard's image becomes the
+    // picture as New makes a blank one (untitled, unchanged, a fresh
+    // history), its transparency laid over white, after the question about
+    // unsaved changes. A picture larger than the image limit is refused with
+    // the size message before anything is asked; with no image on the
+    // clipboard nothing happens.
+    void paste();
 
     // Asks whether unsaved changes are to be saved, when there are any.
     // True lets the caller discard the image: the image was unchanged, the
@@ -112,12 +113,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // Ctrl+wheel over the picture zooms.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenus();
-    // The keys that have no menu item: undo, redo and the zoom.
+    // The keys that have no menu item (undo, redo, the clipboard, the zoom,
+    // scrolling) and the context menu on the picture that lists most of
+    // them.
     void createShortcuts();
     // The window's size at start-up: the design's, grown to show the whole
     // start-up picture with some of the scroll area around it, within the
@@ -156,11 +157,11 @@ private:
     QString dialogFolder() const;
 
     EditSession session_;
-    QScrollArea* scrollArea_ = nullptr;
+    ImageArea* area_ = nullptr;
     ImageView* view_ = nullptr;
+    PictureContextMenu* contextMenu_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
-    int wheelDelta_ = 0;   // of a wheel turned in less than whole notches
     std::string lastOpened_;   // proposed by the next open dialog
     QString lastFolder_;   // of the last file loaded or saved
 

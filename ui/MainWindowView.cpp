@@ -1,13 +1,17 @@
-// What the main window offers beyond its menus: undo and redo, the zoom,
-// files dropped on the window, and where the file dialogs start.
+// What the main window offers beyond its menus: undo and redo, the keys of
+// the view and the context menu on the picture, files dropped on the window,
+// and where the file dialogs start.
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
 #include "ui/BusyCursor.h"
+#include "ui/Clipboard.h"
 #include "ui/CommandGuard.h"
 #include "ui/DesignUnits.h"
 #include "ui/FileNames.h"
+#include "ui/ImageArea.h"
 #include "ui/ImageView.h"
+#include "ui/PictureContextMenu.h"
 #include "ui/Texts.h"
 
 #include <QAction>
@@ -18,46 +22,61 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-#include <QWheelEvent>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-// A wheel notch, in the eighths of a degree that wheel events count.
-constexpr int WheelNotch = 120;
-
-}  // namespace
-
 void MainWindow::createShortcuts()
 {
+    // Each key runs a window action; the context menu's items stand for
+    // the first ones, in groups, each with what tells whether it can act.
     struct Shortcut {
         const char* name;
-        void (MainWindow::*slot)();
+        std::function<void()> run;
         QList<QKeySequence> keys;
+        const char* menuCaption = nullptr;
+        std::function<bool()> canAct = nullptr;
+        bool groupStart = false;
     };
     const Shortcut shortcuts[] = {
-        {"undoAction", &MainWindow::undo, {Qt::CTRL | Qt::Key_Z}},
-        {"redoAction", &MainWindow::redo, {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
-        {"zoomInAction", &MainWindow::zoomIn, {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal}},
-        {"zoomOutAction", &MainWindow::zoomOut, {Qt::CTRL | Qt::Key_Minus}},
-        {"actualSizeAction", &MainWindow::zoomToActualSize, {Qt::CTRL | Qt::Key_0}},
+        {"undoAction", [this] { undo(); }, {Qt::CTRL | Qt::Key_Z}, uitext::UndoItem,
+         [this] { return session_.CanUndo(); }},
+        {"redoAction", [this] { redo(); }, {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+         uitext::RedoItem, [this] { return session_.CanRedo(); }},
+        {"copyAction", [this] { copy(); }, {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}, uitext::CopyItem,
+         [] { return true; }, true},
+        {"pasteAction", [this] { paste(); }, {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}, uitext::PasteItem,
+         [] { return ClipboardHasPicture(); }},
+        {"zoomInAction", [this] { area_->zoomIn(); }, {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal},
+         uitext::ZoomInItem, [this] { return area_->canZoomIn(); }, true},
+        {"zoomOutAction", [this] { area_->zoomOut(); }, {Qt::CTRL | Qt::Key_Minus}, uitext::ZoomOutItem,
+         [this] { return area_->canZoomOut(); }},
+        {"actualSizeAction", [this] { area_->zoomToActualSize(); }, {Qt::CTRL | Qt::Key_0}, uitext::ActualSizeItem,
+         [this] { return area_->zoomStep() != 0; }},
+        {"zoomToFitAction", [this] { area_->zoomToFit(); }, {Qt::CTRL | Qt::SHIFT | Qt::Key_J}, uitext::ZoomToFitItem,
+         [this] { return area_->zoomStep() != area_->fitStep(); }},
+        {"scrollToStartAction", [this] { area_->scrollToStart(); }, {Qt::Key_Home}},
+        {"scrollToEndAction", [this] { area_->scrollToEnd(); }, {Qt::Key_End}},
+        {"contextMenuAction", [this] { area_->requestContextMenu(); }, {Qt::Key_Menu, Qt::SHIFT | Qt::Key_F10}},
     };
+    contextMenu_ = new PictureContextMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("pictureContextMenu"));
+    connect(area_, &ImageArea::contextMenuRequested, contextMenu_,
+            [menu = contextMenu_](QPoint globalPos) { menu->popup(globalPos); });
     for (const Shortcut& shortcut : shortcuts) {
         auto* action = new QAction(this);
         action->setObjectName(QString::fromLatin1(shortcut.name));
         action->setShortcuts(shortcut.keys);
-        connect(action, &QAction::triggered, this,
-                [this, slot = shortcut.slot] { runGuarded([this, slot] { (this->*slot)(); }); });
+        connect(action, &QAction::triggered, this, [run = shortcut.run] { runGuarded(run); });
         addAction(action);
+        if (shortcut.menuCaption) {
+            if (shortcut.groupStart)
+                contextMenu_->addSeparator();
+            contextMenu_->addItem(uiText(shortcut.menuCaption), action, shortcut.canAct);
+        }
     }
 }
 
@@ -99,72 +118,19 @@ void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepar
 
 int MainWindow::zoomStep() const
 {
-    return view_->zoomStep();
-}
-
-void MainWindow::zoomIn()
-{
-    zoomBy(1, scrollArea_->viewport()->rect().center());
-}
-
-void MainWindow::zoomOut()
-{
-    zoomBy(-1, scrollArea_->viewport()->rect().center());
-}
-
-void MainWindow::zoomToActualSize()
-{
-    zoomBy(-zoomStep(), scrollArea_->viewport()->rect().center());
-}
-
-void MainWindow::zoomBy(int steps, QPoint anchor)
-{
-    const int from = view_->zoomStep();
-    const int to = std::clamp(from + steps, int(ZoomedPicture::MinStep), int(ZoomedPicture::MaxStep));
-    if (to == from)
-        return;
-    const QPointF picturePoint = view_->toPicture(view_->mapFrom(scrollArea_->viewport(), anchor));
-    {
-        BusyCursor busy;
-        view_->setZoomStep(to);
-    }
-    // The view is scrolled so that the picture point lies under the anchor
-    // again, as far as the scroll bars reach.
-    const QPointF viewPoint = view_->toView(picturePoint);
-    scrollArea_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(viewPoint.x() - anchor.x())));
-    scrollArea_->verticalScrollBar()->setValue(static_cast<int>(std::lround(viewPoint.y() - anchor.y())));
-    showZoom();
+    return area_->zoomStep();
 }
 
 void MainWindow::showZoom()
 {
-    const int step = view_->zoomStep();
-    if (step == 0) {
+    if (area_->zoomStep() == 0) {
         zoomLabel_->hide();
         return;
     }
-    const double percent = 100.0 * std::ldexp(1.0, step);
     QLocale russian(QLocale::Russian);
     russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(russian.toString(percent, 'g', 6)));
+    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(russian.toString(area_->zoomPercent(), 'g', 6)));
     zoomLabel_->show();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() & Qt::ControlModifier) {
-            // A touchpad reports a notch in many small parts.
-            wheelDelta_ += wheel->angleDelta().y();
-            const int steps = wheelDelta_ / WheelNotch;
-            wheelDelta_ -= steps * WheelNotch;
-            if (steps != 0)
-                zoomBy(steps, wheel->position().toPoint());
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 std::optional<std::string> MainWindow::droppedFile(const QMimeData* mime)

@@ -46,6 +46,16 @@ inline constexpr const char* FiltersMenu = "Фильтры";
 inline constexpr const char* BlurAction = "Размытие";
 inline constexpr const char* CustomFilterAction = "Пользовательский фильтр...";
 
+// The context menu on the picture.
+inline constexpr const char* UndoItem = "Отменить";
+inline constexpr const char* RedoItem = "Повторить";
+inline constexpr const char* CopyItem = "Копировать";
+inline constexpr const char* PasteItem = "Вставить";
+inline constexpr const char* ZoomInItem = "Увеличить";
+inline constexpr const char* ZoomOutItem = "Уменьшить";
+inline constexpr const char* ActualSizeItem = "Исходный размер (1:1)";
+inline constexpr const char* ZoomToFitItem = "По размеру окна";
+
 // Buttons every dialog has.
 inline constexpr const char* Ok = "OK";
 inline constexpr const char* Cancel = "Отмена";

@@ -30,13 +30,13 @@ void ZoomedPicture::setStep(int step)
     updateShown();
 }
 
-QSize ZoomedPicture::shownSize() const
+QSize ZoomedPicture::shownSize(QSize size, int step)
 {
-    if (picture_.isNull())
+    if (size.isEmpty())
         return QSize(0, 0);
-    if (step_ >= 0)
-        return picture_.size() * (1 << step_);
-    return QSize(reduced(picture_.width(), -step_), reduced(picture_.height(), -step_));
+    if (step >= 0)
+        return size * (1 << step);
+    return QSize(reduced(size.width(), -step), reduced(size.height(), -step));
 }
 
 QPointF ZoomedPicture::toPicture(QPointF shown) const

@@ -27,7 +27,9 @@ public:
 
     // The size of the picture as shown: each side scaled, rounded up, never
     // below one pixel (an empty picture has no size).
-    QSize shownSize() const;
+    QSize shownSize() const { return shownSize(picture_.size(), step_); }
+    // The same for a picture of size at step.
+    static QSize shownSize(QSize size, int step);
 
     // Maps a point of the shown picture to picture coordinates and back.
     QPointF toPicture(QPointF shown) const;

@@ -190,6 +190,63 @@ expect_picture() {
         fail "$1: the picture area does not show a $2 x $3 block of ($4) on ($DARK)"
 }
 
+# caption_pattern TEXT: TEXT as a pattern that xdotool's --name matches
+# literally.
+caption_pattern() {
+    printf '%s' "$1" | sed 's/[][\\.*^$+?(){}|]/\\&/g'
+}
+
+# dialog_of_editor: a visible window of the current editor other than the
+# main window (CAPTION), kept in FOUND.
+dialog_of_editor() {
+    local window
+    FOUND=""
+    for window in $(xdotool search --onlyvisible --pid "$EDITOR_PID" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" != "$CAPTION" ] && FOUND=$window && return 0
+    done
+    return 1
+}
+
+# copy_and_paste_between_editors: Ctrl+C in one editor, Ctrl+V in a second
+# one, Ctrl+S there under a new name; the saved file has the bytes of the
+# file the first one opened. An X clipboard is served by the program that
+# copied, so the first editor stays open until the second has pasted.
+copy_and_paste_between_editors() {
+    local batch source saved source_pid source_window
+    batch="$(dirname "$BMPEDIT")/bmpedit-batch"
+    source="$WORK/to copy.bmp"
+    saved="$WORK/pasted.bmp"
+    rm -f "$saved"
+    # Many colours, and rows with padding (the rotation makes it 47 wide).
+    "$batch" new:37,23,FF0000 --background 0000FF --rotate 30,resize --blur "$source" ||
+        fail "could not draw $source"
+    start_editor "$BMPEDIT" "$source"
+    find_window "$(caption_pattern "$source")$CAPTION_SUFFIX"
+    press ctrl+c
+    source_pid=$EDITOR_PID
+    source_window=$WINDOW
+
+    start_editor
+    CAPTION="Безымянный$CAPTION_SUFFIX"
+    find_window "$CAPTION"
+    press ctrl+v
+    press ctrl+s
+    poll 15 dialog_of_editor || fail "Ctrl+S after Ctrl+V opened no save dialog"
+    WINDOW=$FOUND
+    press ctrl+a
+    xdotool type --delay 5 "$saved"
+    press Return
+    find_window "$(caption_pattern "$saved")$CAPTION_SUFFIX"
+    cmp "$source" "$saved" || fail "the pasted and saved picture differs from the copied file"
+    close
+    expect_exit
+
+    EDITOR_PID=$source_pid
+    WINDOW=$source_window
+    close
+    expect_exit
+}
+
 # --- The run ---------------------------------------------------------------
 
 start_x
@@ -215,6 +272,8 @@ expect_picture actual-size 256 256 "$WHITE"
 
 close
 expect_exit
+
+copy_and_paste_between_editors
 
 # The installed editor opens the file named on its command line, its path in
 # the caption. bmpedit-batch beside it draws the file; the name has a space,

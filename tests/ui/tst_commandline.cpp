@@ -8,6 +8,7 @@
 #include "ui/CommandLine.h"
 #include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,6 +66,7 @@ private slots:
     void initTestCase();
     void readsTheArguments_data();
     void readsTheArguments();
+    void helpListsEveryKeyOfTheWindow();
     void fileIsMadeAbsolute();
     void fileOpensAsTheOpenDialogsChoice();
     void fileThatFailsKeepsTheStartImage_data();
@@ -140,6 +142,24 @@ void CommandLineTest::readsTheArguments()
 
 // A relative name is read against the folder the editor was started in, and
 // handed over absolute as the open dialog hands a choice over.
+// Every key that the window has beside its menus.
+void CommandLineTest::helpListsEveryKeyOfTheWindow()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    const QString help = readCommandLine({"/usr/bin/bmpedit", "--help"}).output;
+    const QList<QAction*> keys = Editor().actions();
+    QVERIFY(!keys.isEmpty());
+    for (const QAction* action : keys)
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString text = key.toString(QKeySequence::PortableText);
+            QVERIFY2(help.contains(QLatin1String("  ") + text + QLatin1Char(' ')) ||
+                         help.contains(QLatin1String("  ") + text + QLatin1Char(',')) ||
+                         help.contains(QLatin1String(", ") + text + QLatin1Char(' ')),
+                     qPrintable(action->objectName() + QLatin1Char(' ') + text));
+        }
+}
+
 void CommandLineTest::fileIsMadeAbsolute()
 {
     QTemporaryDir dir;

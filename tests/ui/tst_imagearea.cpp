@@ -1,0 +1,379 @@
+// The picture's area: the zoom that fits the whole picture, Home and End,
+// and the context menu on the picture with the keys it stands for.
+#include "support/ScriptedPlatform.h"
+#include "support/TestImages.h"
+#include "ui/ImageArea.h"
+#include "ui/ImageView.h"
+#include "ui/MainWindow.h"
+#include "ui/PictureContextMenu.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+ImageArea* Area()
+{
+    return Child<ImageArea>(&Editor(), "scrollArea");
+}
+
+QWidget* Viewport()
+{
+    return Area()->viewport();
+}
+
+PictureContextMenu* Menu()
+{
+    return Child<PictureContextMenu>(&Editor(), "pictureContextMenu");
+}
+
+QAction* Item(const char* name)
+{
+    return Child<QAction>(Menu(), name);
+}
+
+// The window at 600 x 500, shown and active, so that its keys work. Its
+// viewport is then between 256 and 512 high and at least 512 wide, which
+// the expected zoom steps below count on.
+void ShowEditor()
+{
+    Editor().resize(600, 500);
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowActive(&Editor()));
+    const QSize area = Area()->maximumViewportSize();
+    QVERIFY2(area.height() >= 256 && area.height() < 512 && area.width() >= 512,
+             qPrintable(QStringLiteral("%1 x %2").arg(area.width()).arg(area.height())));
+}
+
+// The picture point under viewport point p.
+QPointF PictureUnder(QPoint p)
+{
+    return View()->toPicture(View()->mapFrom(Viewport(), p));
+}
+
+// The whole picture lies in the viewport and no scroll bar shows.
+void ExpectWholePictureShown()
+{
+    const QRect shown(View()->mapTo(Viewport(), QPoint(0, 0)), View()->size());
+    QVERIFY2(Viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                .arg(shown.width())
+                                                                .arg(shown.height())
+                                                                .arg(shown.x())
+                                                                .arg(shown.y())));
+    QTRY_VERIFY(!Area()->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(!Area()->verticalScrollBar()->isVisible());
+}
+
+// What an item or a key can change: the image with its flags, the view,
+// and the clipboard.
+struct State {
+    std::vector<uint8_t> pixels;
+    QSize size;
+    bool modified = false;
+    std::string fileName;
+    int zoomStep = 0;
+    int scrollX = 0;
+    int scrollY = 0;
+    QImage clipboard;
+
+    bool operator==(const State&) const = default;
+};
+
+State Now()
+{
+    const ImageDocument& doc = Editor().document();
+    return {testimg::PixelBytes(doc),
+            QSize(doc.Width(), doc.Height()),
+            Editor().isModified(),
+            doc.FileName,
+            Area()->zoomStep(),
+            Area()->horizontalScrollBar()->value(),
+            Area()->verticalScrollBar()->value(),
+            QGuiApplication::clipboard()->image()};
+}
+
+// A state in which every item can act: a step to undo and one to redo, the
+// zoom neither at a limit nor fitting, the view scrolled into the middle, a
+// small image on the clipboard.
+void SetUpEveryItemCanAct()
+{
+    Editor().setDocument(testimg::RandomDocument(600, 500, 9));
+    ShowEditor();
+    Action("invertAction")->trigger();
+    Action("mirrorLeftRightAction")->trigger();
+    Editor().undo();
+    Area()->zoomIn();
+    Area()->horizontalScrollBar()->setValue(300);
+    Area()->verticalScrollBar()->setValue(250);
+    QGuiApplication::clipboard()->setImage(presentImage(testimg::Numbered(7, 5)));
+}
+
+}  // namespace
+
+class ImageAreaTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void zoomToFitShowsTheWholePicture_data();
+    void zoomToFitShowsTheWholePicture();
+    void pictureThatCannotFitShowsFromItsStart();
+    void homeAndEndScrollToTheCorners();
+    void contextMenuOpens_data();
+    void contextMenuOpens();
+    void contextMenuListsItsItemsWithTheirKeys();
+    void noTwoCommandsShareAKey();
+    void itemsThatCannotActAreDisabled();
+    void eachItemDoesWhatItsKeyDoes_data();
+    void eachItemDoesWhatItsKeyDoes();
+};
+
+void ImageAreaTest::init()
+{
+    QGuiApplication::clipboard()->clear();
+}
+
+void ImageAreaTest::zoomToFitShowsTheWholePicture_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("step");
+    // 2048 / 8 = 256 fits the height, 2048 / 4 = 512 does not.
+    QTest::newRow("2048 x 2048") << QSize(2048, 2048) << -3;
+    // 16 x 16 = 256 fits: the largest step.
+    QTest::newRow("16 x 16") << QSize(16, 16) << 4;
+    // The width decides: 512 fits, 1024 does not.
+    QTest::newRow("2048 x 16") << QSize(2048, 16) << -2;
+    QTest::newRow("256 x 256") << QSize(256, 256) << 0;
+}
+
+void ImageAreaTest::zoomToFitShowsTheWholePicture()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, step);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(size.width(), size.height(), 3));
+    ShowEditor();
+    // From anywhere: zoomed in and scrolled.
+    Area()->zoomIn();
+    Area()->scrollToEnd();
+    const ImageDocument before = testimg::Copy(Editor().document());
+    QTest::keyClick(&Editor(), Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Editor().zoomStep(), step);
+    ExpectWholePictureShown();
+    QVERIFY(testimg::SameImage(Editor().document(), before));
+    // Fitting again changes nothing.
+    Action("zoomToFitAction")->trigger();
+    QCOMPARE(Editor().zoomStep(), step);
+}
+
+// Smaller than 2048 / 16 = 128: the smallest step, the top left corner.
+void ImageAreaTest::pictureThatCannotFitShowsFromItsStart()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(2048, 2048, 5));
+    Editor().resize(400, 150);
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
+    QVERIFY(Area()->maximumViewportSize().height() < 128);
+    Area()->scrollToEnd();
+    Action("zoomToFitAction")->trigger();
+    QCOMPARE(Editor().zoomStep(), -4);
+    QCOMPARE(PictureUnder(QPoint(0, 0)), QPointF(0, 0));
+}
+
+void ImageAreaTest::homeAndEndScrollToTheCorners()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(1500, 1400, 4));
+    ShowEditor();
+    Area()->zoomIn();
+    Area()->horizontalScrollBar()->setValue(700);
+    Area()->verticalScrollBar()->setValue(900);
+    const QPoint lastPixel(Viewport()->width() - 1, Viewport()->height() - 1);
+    QTest::keyClick(&Editor(), Qt::Key_End);
+    const QPointF last = PictureUnder(lastPixel);
+    QCOMPARE(QPoint(int(last.x()), int(last.y())), QPoint(1499, 1399));
+    QTest::keyClick(&Editor(), Qt::Key_Home);
+    QCOMPARE(PictureUnder(QPoint(0, 0)), QPointF(0, 0));
+    QCOMPARE(Editor().zoomStep(), 1);
+}
+
+void ImageAreaTest::contextMenuOpens_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("right button") << "mouse";
+    QTest::newRow("Menu key") << "menu";
+    QTest::newRow("Shift+F10") << "shift+f10";
+}
+
+// Where the mouse was pressed; from the keyboard, in the middle of the
+// picture's visible part.
+void ImageAreaTest::contextMenuOpens()
+{
+    QFETCH(QString, how);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ShowEditor();
+    QVERIFY(!Menu()->isVisible());
+    QPoint expected;
+    if (how == "mouse") {
+        // Through the window, as the platform delivers a click.
+        const QPoint at(40, 30);
+        QTest::mouseClick(Editor().windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          Viewport()->mapTo(&Editor(), at));
+        expected = Viewport()->mapToGlobal(at);
+    } else {
+        QTest::keyClick(&Editor(), how == "menu" ? Qt::Key_Menu : Qt::Key_F10,
+                        how == "menu" ? Qt::NoModifier : Qt::ShiftModifier);
+        expected = Viewport()->mapToGlobal(QPoint(128, 128));
+    }
+    QTRY_VERIFY(Menu()->isVisible());
+    QVERIFY((Menu()->pos() - expected).manhattanLength() <= 2);
+    Menu()->hide();
+    QVERIFY(platform.messages.empty());
+}
+
+void ImageAreaTest::contextMenuListsItsItemsWithTheirKeys()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QStringList seen;
+    for (QAction* item : Menu()->actions())
+        seen << (item->isSeparator() ? QStringLiteral("-")
+                                     : item->text() + QLatin1Char('|') +
+                                           QKeySequence::listToString(item->shortcuts(), QKeySequence::PortableText));
+    const QStringList expected = {
+        "Отменить|Ctrl+Z",
+        "Повторить|Ctrl+Y; Ctrl+Shift+Z",
+        "-",
+        "Копировать|Ctrl+C; Ctrl+Ins",
+        "Вставить|Ctrl+V; Shift+Ins",
+        "-",
+        "Увеличить|Ctrl++; Ctrl+=",
+        "Уменьшить|Ctrl+-",
+        "Исходный размер (1:1)|Ctrl+0",
+        "По размеру окна|Ctrl+Shift+J",
+    };
+    QCOMPARE(seen, expected);
+}
+
+// The window's own keys and those of the menu bar's items.
+void ImageAreaTest::noTwoCommandsShareAKey()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QList<QAction*> commands = Editor().actions();
+    for (QAction* menu : Editor().menuBar()->actions())
+        commands += menu->menu()->actions();
+    QHash<QKeySequence, QString> owners;
+    for (const QAction* command : commands)
+        for (const QKeySequence& key : command->shortcuts()) {
+            QVERIFY2(!owners.contains(key), qPrintable(key.toString() + QLatin1String(": ") + owners.value(key) +
+                                                       QLatin1String(", ") + command->objectName()));
+            owners.insert(key, command->objectName());
+        }
+    QVERIFY(owners.contains(QKeySequence(Qt::CTRL | Qt::Key_N)));
+    QVERIFY(owners.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)));
+}
+
+void ImageAreaTest::itemsThatCannotActAreDisabled()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ShowEditor();
+    const char* const items[] = {"undoItem",   "redoItem",    "copyItem",       "pasteItem",
+                                 "zoomInItem", "zoomOutItem", "actualSizeItem", "zoomToFitItem"};
+    // Each state, then which items are enabled, in the order above. The
+    // 256 x 256 start-up picture fits at 1:1.
+    const struct {
+        const char* state;
+        std::function<void()> reach;
+        const char* enabled;
+    } states[] = {
+        {"start-up", [] {}, "00101100"},
+        {"a change, an image on the clipboard",
+         [] {
+             Action("invertAction")->trigger();
+             QGuiApplication::clipboard()->setImage(QImage(3, 3, QImage::Format_RGB32));
+         },
+         "10111100"},
+        {"undone", [] { Editor().undo(); }, "01111100"},
+        {"text on the clipboard", [] { QGuiApplication::clipboard()->setText(QStringLiteral("text")); },
+         "01101100"},
+        {"zoomed in to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomIn(); }, "01100111"},
+        {"fitted", [] { Area()->zoomToFit(); }, "01101100"},
+        {"zoomed out to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomOut(); }, "01101011"},
+        {"redone", [] { Editor().redo(); }, "10101011"},
+    };
+    for (const auto& state : states) {
+        state.reach();
+        Area()->requestContextMenu();
+        QTRY_VERIFY(Menu()->isVisible());
+        QString enabled;
+        for (const char* item : items)
+            enabled += Item(item)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        Menu()->hide();
+        QVERIFY2(enabled == QLatin1String(state.enabled),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(state.state), enabled)));
+    }
+    QVERIFY(platform.messages.empty());
+}
+
+void ImageAreaTest::eachItemDoesWhatItsKeyDoes_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::newRow("undo") << "undoItem" << (Qt::CTRL | Qt::Key_Z);
+    QTest::newRow("redo") << "redoItem" << (Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("copy") << "copyItem" << (Qt::CTRL | Qt::Key_C);
+    QTest::newRow("paste") << "pasteItem" << (Qt::CTRL | Qt::Key_V);
+    QTest::newRow("zoom in") << "zoomInItem" << (Qt::CTRL | Qt::Key_Plus);
+    QTest::newRow("zoom out") << "zoomOutItem" << (Qt::CTRL | Qt::Key_Minus);
+    QTest::newRow("1:1") << "actualSizeItem" << (Qt::CTRL | Qt::Key_0);
+    QTest::newRow("fit") << "zoomToFitItem" << (Qt::CTRL | Qt::SHIFT | Qt::Key_J);
+}
+
+// The item clicked in the open menu and the key pressed from the same state
+// give the same image, view and clipboard, and not the state before.
+void ImageAreaTest::eachItemDoesWhatItsKeyDoes()
+{
+    QFETCH(QString, item);
+    QFETCH(QKeyCombination, key);
+    State before, byKey, byItem;
+    {
+        ScriptedPlatform platform;
+        EditorFixture fixture;
+        SetUpEveryItemCanAct();
+        before = Now();
+        platform.answers = {MessageAnswer::No};   // the paste's question
+        QTest::keyClick(&Editor(), key.key(), key.keyboardModifiers());
+        byKey = Now();
+        QVERIFY(platform.answers.empty() == (item == "pasteItem"));
+    }
+    {
+        ScriptedPlatform platform;
+        EditorFixture fixture;
+        SetUpEveryItemCanAct();
+        QVERIFY(Now() == before);
+        platform.answers = {MessageAnswer::No};
+        Area()->requestContextMenu();
+        QTRY_VERIFY(Menu()->isVisible());
+        QAction* chosen = Item(qPrintable(item));
+        QVERIFY(chosen->isEnabled());
+        QTest::mouseClick(Menu(), Qt::LeftButton, Qt::NoModifier, Menu()->actionGeometry(chosen).center());
+        QTRY_VERIFY(!Menu()->isVisible());
+        byItem = Now();
+    }
+    QVERIFY2(!(byKey == before), "the key changed nothing");
+    QVERIFY(byItem == byKey);
+}
+
+QTEST_MAIN(ImageAreaTest)
+#include "tst_imagearea.moc"
