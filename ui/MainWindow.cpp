@@ -72,6 +72,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     rotateDialog_ = new RotateDialog(this);
     brightnessDialog_ = new BrightnessDialog(this);
     filterDialog_ = new FilterDialog(this);
+    preview_ = new PreviewRunner(this);
+    preview_->setObjectName(QStringLiteral("previewRunner"));
+    connect(preview_, &PreviewRunner::pictureReady, this, &MainWindow::showPreview);
 
     // Centred on the screen.
     resize(startSize(QSize(scaled(1088), scaled(772))));
@@ -84,7 +87,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     doc_.BackColor = White;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The preview's worker reads the document: it ends first.
+    preview_->stop();
+}
 
 QSize MainWindow::startSize(QSize designSize) const
 {

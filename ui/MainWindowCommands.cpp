@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 bool MainWindow::maybeSave()
 {
@@ -132,23 +133,50 @@ void MainWindow::mirrorTopBottom()
 
 // A refused rotation leaves the image as it was and keeps no undo step; it
 // is presented again and marked changed all the same, then its message
-// shows.
+// shows. While the dialog is open the picture shows the rotation of its
+// current settings, the document's own picture where they would be refused.
 void MainWindow::rotate()
 {
+    beginPreview(connect(rotateDialog_, &RotateDialog::settingsChanged, this, &MainWindow::followPreview),
+                 [this]() -> std::optional<PreviewRequest> {
+                     const std::optional<RotateSettings> current = rotateDialog_->currentSettings();
+                     if (!current)
+                         return std::nullopt;
+                     return RotatePreview(current->angle, current->resize);
+                 });
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
-    const bool rotated = runOperation(
-        [this, chosen] { return RotateImage(doc_, chosen.resize, chosen.angle) != RotateOutcome::TooLarge; });
+    const PreviewKey key = RotateKey(chosen.angle, chosen.resize);
+    std::optional<Image> previewed = endPreview(&key);
+    const bool rotated = runOperation([this, chosen, &previewed] {
+        if (previewed) {
+            doc_.ReplaceImage(std::move(*previewed));
+            return true;
+        }
+        return RotateImage(doc_, chosen.resize, chosen.angle) != RotateOutcome::TooLarge;
+    });
     if (!rotated)
         messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
 }
 
+// While the dialog is open the picture shows the tone curve of its settings.
 void MainWindow::brightnessContrast()
 {
+    beginPreview(connect(brightnessDialog_, &BrightnessDialog::settingsChanged, this, &MainWindow::followPreview),
+                 [this] { return std::optional(TonePreview(brightnessDialog_->toneCurve())); });
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
-    applyOperation([this] { ApplyBrightContrast(doc_, brightnessDialog_->toneCurve()); });
+    const PreviewKey key = ToneKey(brightnessDialog_->toneCurve());
+    std::optional<Image> previewed = endPreview(&key);
+    applyOperation([this, &previewed] {
+        if (previewed)
+            doc_.ReplaceImage(std::move(*previewed));
+        else
+            ApplyBrightContrast(doc_, brightnessDialog_->toneCurve());
+    });
 }
 
 // Marked as a change even when the image is too small for the blur to
@@ -159,9 +187,20 @@ void MainWindow::blur()
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
+// While it is open the picture shows the filter of its kernel.
 void MainWindow::customFilter()
 {
+    beginPreview(connect(filterDialog_, &FilterDialog::settingsChanged, this, &MainWindow::followPreview),
+                 [this] { return std::optional(FilterPreview(filterDialog_->kernel())); });
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
-    applyOperation([this] { ApplyFilter(doc_, filterDialog_->kernel()); });
+    const PreviewKey key = FilterKey(filterDialog_->kernel());
+    std::optional<Image> previewed = endPreview(&key);
+    applyOperation([this, &previewed] {
+        if (previewed)
+            doc_.ReplaceImage(std::move(*previewed));
+        else
+            ApplyFilter(doc_, filterDialog_->kernel());
+    });
 }
