@@ -3,6 +3,8 @@
 #include "ops/ResultImage.h"
 #include "ui/ImageView.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -152,6 +154,12 @@ void PreviewRunner::stop()
     reported_ = requested_;
 }
 
+bool PreviewRunner::isComputing()
+{
+    std::lock_guard lock(mutex_);
+    return computing_;
+}
+
 std::optional<Image> PreviewRunner::takeResult(const PreviewKey& key)
 {
     std::optional<ImageDocument> kept = std::move(result_);
@@ -176,7 +184,12 @@ void PreviewRunner::work()
             pending_.reset();
             generation = pendingGeneration_;
             source = source_;
+            computing_ = true;
         }
+        const auto computed = qScopeGuard([this] {
+            std::lock_guard lock(mutex_);
+            computing_ = false;
+        });
         auto outcome = std::make_unique<Outcome>();
         outcome->key = std::move(job.key);
         try {

@@ -67,6 +67,8 @@ public:
     // Whether the picture of the newest request has been reported (always,
     // once the preview is off).
     bool isSettled() const { return reported_ == requested_; }
+    // Whether the worker is in a computation.
+    bool isComputing();
     // Whether a computation failed (most likely for want of memory) in this
     // showing: the preview is then off until the next start().
     bool isOff() const { return off_; }
@@ -99,6 +101,7 @@ private:
     uint64_t pendingGeneration_ = 0;
     bool stopping_ = false;
     const ImageDocument* source_ = nullptr;
+    bool computing_ = false;
     std::unique_ptr<Outcome> finished_;   // the worker's last outcome
     uint64_t finishedGeneration_ = 0;
 
