@@ -242,12 +242,14 @@ void PreviewTest::brightnessSettingsShowTheBatchBytes()
             Select(Child<RadioGroup>(&dlg, "channelGroup"), 0);
             Child<QSlider>(&dlg, "brightnessSlider")->setValue(-60);
         },
+        [](BrightnessDialog& dlg) { Select(Child<RadioGroup>(&dlg, "channelGroup"), 2); },
+        // Back to all channels, the sliders staying where blue had them: red
+        // takes the all-channels line again.
+        [](BrightnessDialog& dlg) { Select(Child<RadioGroup>(&dlg, "channelGroup"), 3); },
         [](BrightnessDialog& dlg) {
-            Select(Child<RadioGroup>(&dlg, "channelGroup"), 2);
+            Select(Child<RadioGroup>(&dlg, "channelGroup"), 1);
             Child<QSlider>(&dlg, "contrastSlider")->setValue(100);
         },
-        // Back to all channels: the all-channels line counts again.
-        [](BrightnessDialog& dlg) { Select(Child<RadioGroup>(&dlg, "channelGroup"), 3); },
     };
     platform.dialogs.push_back(Script([&](ModalDialog& form) {
         // The dialog opens on the identity line.
@@ -338,7 +340,8 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
         {choose("clockwiseButton"), {{"--rotate", "90"}}},
         {choose("counterClockwiseButton"), {{"--rotate", "-90"}}},
         {choose("halfTurnButton"), {{"--rotate", "180"}}},
-        {[](ModalDialog& form) { Child<QCheckBox>(&form, "resizeBox")->setChecked(true); }, {{"--rotate", "180,resize"}}},
+        {typed("30"), {{"--rotate", "30"}}},
+        {[](ModalDialog& form) { Child<QCheckBox>(&form, "resizeBox")->setChecked(true); }, {{"--rotate", "30,resize"}}},
     };
     platform.dialogs.push_back(Script([&](ModalDialog& form) {
         for (const Step& step : steps) {
@@ -350,7 +353,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
             } else {
                 QCOMPARE(Editor().picture(), BatchPicture(source, step.batch));
             }
-            // Same size: the view stays where it was.
+            // The same size or larger: the view stays where it was.
             QCOMPARE(ScrollPosition(), scrolled);
             QCOMPARE(Editor().zoomStep(), 1);
         }
