@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -89,8 +90,9 @@ void WaitForPicture(PreviewRunner& runner)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// moves requests, one straight after the other, then the wait for the
-// picture of the last.
+// moves requests, then the wait for the picture of the last. The moves
+// after the first come while the worker computes the first: the worst case,
+// one computation that turns stale before the newest.
 void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
 {
     NeedApplication();
@@ -100,7 +102,11 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
     runner.start(doc);
     int step = 0;
     for (auto _ : state) {
-        for (int i = 0; i < moves; ++i)
+        runner.request(RequestOf(kind, step++));
+        if (moves > 1)
+            while (!runner.isComputing())
+                std::this_thread::yield();
+        for (int i = 1; i < moves; ++i)
             runner.request(RequestOf(kind, step++));
         WaitForPicture(runner);
     }
