@@ -154,7 +154,7 @@ void PreviewRunner::stop()
     reported_ = requested_;
 }
 
-bool PreviewRunner::isComputing()
+bool PreviewRunner::isComputing() const
 {
     std::lock_guard lock(mutex_);
     return computing_;
@@ -194,16 +194,20 @@ void PreviewRunner::work()
         outcome->key = std::move(job.key);
         try {
             std::optional<Image> image = job.compute(*source);
-            // Settings that were changed meanwhile need no picture.
+            // Settings that were changed meanwhile need no picture; once
+            // the showing ends, only OK may still take the image.
+            bool present = true;
             {
                 std::lock_guard lock(mutex_);
-                if (stopping_ || pendingGeneration_ != generation)
+                if (pendingGeneration_ != generation)
                     continue;
+                present = !stopping_;
             }
             if (image) {
                 outcome->image.emplace();
                 outcome->image->ReplaceImage(std::move(*image));
-                outcome->picture = PresentImage(*outcome->image);
+                if (present)
+                    outcome->picture = PresentImage(*outcome->image);
             }
         } catch (...) {
             // Most likely no memory for another image: the preview gives
@@ -216,6 +220,8 @@ void PreviewRunner::work()
             std::lock_guard lock(mutex_);
             finished_ = std::move(outcome);
             finishedGeneration_ = generation;
+            if (stopping_)
+                return;
         }
         QMetaObject::invokeMethod(this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
     }

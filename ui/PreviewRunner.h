@@ -68,7 +68,7 @@ public:
     // once the preview is off).
     bool isSettled() const { return reported_ == requested_; }
     // Whether the worker is in a computation.
-    bool isComputing();
+    bool isComputing() const;
     // Whether a computation failed (most likely for want of memory) in this
     // showing: the preview is then off until the next start().
     bool isOff() const { return off_; }
@@ -95,7 +95,7 @@ private:
     void deliver(uint64_t generation);
 
     // Shared with the worker, under mutex_.
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<PreviewRequest> pending_;
     uint64_t pendingGeneration_ = 0;
