@@ -8,6 +8,12 @@
 // own, and keeps the newest finished result so that OK can install it
 // instead of computing it again. stop() ends the thread, after the
 // computation it is in, before the source may change.
+//
+// Memory: the newest finished result is the one image kept beside the
+// source (its picture goes to the window, in place of the source's); a
+// result of older settings is released as soon as newer ones are asked for.
+// A running computation holds its copy of the source and what its operation
+// allocates.
 #pragma once
 
 #include "core/Document.h"
@@ -54,7 +60,8 @@ public:
     void request(std::optional<PreviewRequest> request);
     // Ends the showing: no request is taken any more, the thread ends after
     // the computation it is in and is joined. A picture still on its way is
-    // never shown.
+    // never shown; a computation of the newest settings that finished
+    // meanwhile is kept for takeResult().
     void stop();
     // Takes the finished result made with exactly key's settings, if it is
     // there; the kept result is dropped either way.

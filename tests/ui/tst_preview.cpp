@@ -84,7 +84,8 @@ bool Settled()
 // The threads of this process.
 int ThreadCount()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    return static_cast<int>(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 QString StatusText()
@@ -153,7 +154,7 @@ struct DialogCase {
     SettingChange change;
 };
 
-// A change of each dialog that alters every pixel kind of the fixtures.
+// One change of each dialog's settings that alters the random fixtures.
 const std::vector<DialogCase>& DialogCases()
 {
     static const std::vector<DialogCase> cases = {
@@ -341,7 +342,8 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
         {choose("counterClockwiseButton"), {{"--rotate", "-90"}}},
         {choose("halfTurnButton"), {{"--rotate", "180"}}},
         {typed("30"), {{"--rotate", "30"}}},
-        {[](ModalDialog& form) { Child<QCheckBox>(&form, "resizeBox")->setChecked(true); }, {{"--rotate", "30,resize"}}},
+        {[](ModalDialog& form) { Child<QCheckBox>(&form, "resizeBox")->setChecked(true); },
+         {{"--rotate", "30,resize"}}},
     };
     platform.dialogs.push_back(Script([&](ModalDialog& form) {
         for (const Step& step : steps) {
@@ -469,7 +471,8 @@ void PreviewTest::okIsOneStepWhoseRedoIsThePreview()
     QVERIFY(testimg::SameImage(Editor().document(), *expected));
     QVERIFY(Editor().document().Modified);
     QCOMPARE(Editor().picture(), previewed);
-    QCOMPARE(StatusText(), QStringLiteral("Ширина: %1, Высота: %2").arg(expected->Width()).arg(expected->Height()));
+    QCOMPARE(StatusText(),
+             QStringLiteral("Ширина: %1, Высота: %2").arg(expected->Width()).arg(expected->Height()));
 
     // One step back is the inversion, the next the original.
     Action("undoAction")->trigger();
