@@ -203,6 +203,7 @@ void BrightnessDialog::sliderMoved(const QSlider* slider, QLineEdit* edit)
         edit->setText(QString::number(position));
     copyAllToChannels();
     redrawGraph();
+    emit settingsChanged();
 }
 
 void BrightnessDialog::editChanged(const QLineEdit* edit, QSlider* slider)
@@ -230,6 +231,7 @@ void BrightnessDialog::channelChanged()
     contrastSlider_->setValue(params_[static_cast<size_t>(channel_)].Contrast);
     copyAllToChannels();
     redrawGraph();
+    emit settingsChanged();
 }
 
 void BrightnessDialog::copyAllToChannels()

@@ -42,6 +42,11 @@ public:
 
     void prepareToShow() override;
 
+signals:
+    // The tone curve changed: a slider moved, a value was typed, another
+    // channel was chosen. Read toneCurve() for the new one.
+    void settingsChanged();
+
 private:
     // A slider moved: its set takes the position (and what follows from it),
     // its edit box shows it.

@@ -97,14 +97,17 @@ void FilterDialog::kernelSizeChanged()
     kernel_.Size = size;
     grid_->setSide(size);
     grid_->setCurrentCell(size / 2, size / 2);
-    if (old >= size)
+    if (old >= size) {
+        emit settingsChanged();
         return;
+    }
     // What comes into the block starts at 0; the old block stays top left.
     for (int r = 0; r < size; ++r)
         for (int c = 0; c < size; ++c)
             if (r >= old || c >= old)
                 kernel_.At(r, c) = 0.0f;
     showKernel();
+    emit settingsChanged();
 }
 
 void FilterDialog::presetChanged()
@@ -115,6 +118,7 @@ void FilterDialog::presetChanged()
     case 2: setSharpen(); break;
     }
     showKernel();
+    emit settingsChanged();
 }
 
 void FilterDialog::showKernel()
@@ -191,6 +195,7 @@ void FilterDialog::normalize()
         }
     kernel_ = normalised;
     showKernel();
+    emit settingsChanged();
 }
 
 void FilterDialog::cellEdited(int col, int row, const QString& text)
@@ -202,6 +207,7 @@ void FilterDialog::cellEdited(int col, int row, const QString& text)
         return;
     kernel_.At(row, col) = value;
     grid_->setValueTip(col, row, exactCoefficientText(value));
+    emit settingsChanged();
 }
 
 void FilterDialog::characterTyped(QChar key)

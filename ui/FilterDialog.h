@@ -25,6 +25,11 @@ public:
 
     void prepareToShow() override;
 
+signals:
+    // The kernel in force changed: its size, a preset, the normalisation or
+    // a typed coefficient. Read kernel() for the new one.
+    void settingsChanged();
+
 private:
     void kernelSizeChanged();
     void presetChanged();

@@ -68,6 +68,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     rotateDialog_ = new RotateDialog(this);
     brightnessDialog_ = new BrightnessDialog(this);
     filterDialog_ = new FilterDialog(this);
+    preview_ = new PreviewRunner(this);
+    preview_->setObjectName(QStringLiteral("previewRunner"));
+    connect(preview_, &PreviewRunner::pictureReady, this, &MainWindow::showPreview);
 
     // Centred on the screen.
     resize(startSize(QSize(scaled(1088), scaled(772))));
@@ -79,7 +82,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     createImage(StartSide, StartSide, White);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The preview's worker reads the document: it ends first.
+    preview_->stop();
+}
 
 QSize MainWindow::startSize(QSize designSize) const
 {
@@ -160,7 +167,12 @@ void MainWindow::createImage(int32_t width, int32_t height, RgbColor colour)
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
 {
-    return {presentImage(doc), uiText(uitext::StatusSize).arg(doc.Width()).arg(doc.Height())};
+    return {presentImage(doc), sizeText(doc.Width(), doc.Height())};
+}
+
+QString MainWindow::sizeText(int width, int height)
+{
+    return uiText(uitext::StatusSize).arg(width).arg(height);
 }
 
 EditSession::Prepare MainWindow::preparing(Presentation& presentation) const

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/EditSession.h"
+#include "ui/PreviewRunner.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -135,6 +136,8 @@ private:
         QString status;
     };
     Presentation prepare(const ImageDocument& doc) const;
+    // The status line's text for a picture of that size.
+    static QString sizeText(int width, int height);
     void present(Presentation&& presentation);
     // The session's verb for prepare, filling presentation.
     EditSession::Prepare preparing(Presentation& presentation) const;
@@ -149,6 +152,22 @@ private:
     // Takes a step back or forward in the history and shows it.
     void stepHistory(bool (EditSession::*step)(const EditSession::Prepare&));
     void showZoom();
+
+    // The live preview while a dialog is open (MainWindowPreview.cpp): the
+    // picture shows the result of the dialog's settings, computed away from
+    // this thread, while the document stays as it is. beginPreview starts
+    // it, settings giving the dialog's current settings as a request
+    // (nothing for settings it would refuse) and follow the connection that
+    // calls followPreview() on every change; endPreview stops it and puts
+    // the document's picture, its size and the scroll position back. Given
+    // the key of the settings accepted with OK, it returns their result
+    // when the preview finished it, for the command to install.
+    void beginPreview(QMetaObject::Connection follow, std::function<std::optional<PreviewRequest>()> settings);
+    void followPreview();
+    void showPreview(const QImage& picture);
+    std::optional<Image> endPreview(const PreviewKey* accepted = nullptr) noexcept;
+    void restorePreviewScroll();
+
     void openDropped(const std::string& fileName);
     // The folder a file dialog starts in: the current file's, else the one
     // last used in this run, else the user's pictures folder, else home; of
@@ -164,6 +183,11 @@ private:
     QLabel* zoomLabel_ = nullptr;
     std::string lastOpened_;   // proposed by the next open dialog
     QString lastFolder_;   // of the last file loaded or saved
+    PreviewRunner* preview_ = nullptr;
+    QMetaObject::Connection previewFollow_;
+    std::function<std::optional<PreviewRequest>()> previewSettings_;
+    QPoint previewScroll_;        // the scroll bars' values when the preview began
+    bool previewShown_ = false;   // the view shows a preview, not the document
 
     NewImageDialog* newImageDialog_ = nullptr;
     ScaleDialog* scaleDialog_ = nullptr;

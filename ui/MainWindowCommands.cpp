@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 bool MainWindow::maybeSave()
 {
@@ -152,14 +153,29 @@ void MainWindow::mirrorTopBottom()
 
 // A refused rotation leaves the image as it was and keeps no undo step; it
 // is presented again and marked changed all the same, then its message
-// shows.
+// shows. While the dialog is open the picture shows the rotation of its
+// current settings, the document's own picture where they would be refused.
 void MainWindow::rotate()
 {
+    beginPreview(connect(rotateDialog_, &RotateDialog::settingsChanged, this, &MainWindow::followPreview),
+                 [this]() -> std::optional<PreviewRequest> {
+                     const std::optional<RotateSettings> current = rotateDialog_->currentSettings();
+                     if (!current)
+                         return std::nullopt;
+                     return RotatePreview(current->angle, current->resize, session_.Background());
+                 });
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
+    const PreviewKey key = RotateKey(chosen.angle, chosen.resize);
+    std::optional<Image> previewed = endPreview(&key);
     const RgbColor background = session_.Background();
-    const bool rotated = runOperation([chosen, background](Image& image) {
+    const bool rotated = runOperation([chosen, background, &previewed](Image& image) {
+        if (previewed) {
+            image.ReplaceImage(std::move(*previewed));
+            return true;
+        }
         return RotateImage(image, chosen.resize, chosen.angle, background) != RotateOutcome::TooLarge;
     });
     if (!rotated) {
@@ -169,11 +185,22 @@ void MainWindow::rotate()
     }
 }
 
+// While the dialog is open the picture shows the tone curve of its settings.
 void MainWindow::brightnessContrast()
 {
+    beginPreview(connect(brightnessDialog_, &BrightnessDialog::settingsChanged, this, &MainWindow::followPreview),
+                 [this] { return std::optional(TonePreview(brightnessDialog_->toneCurve())); });
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
-    applyOperation([this](Image& image) { ApplyBrightContrast(image, brightnessDialog_->toneCurve()); });
+    const PreviewKey key = ToneKey(brightnessDialog_->toneCurve());
+    std::optional<Image> previewed = endPreview(&key);
+    applyOperation([this, &previewed](Image& image) {
+        if (previewed)
+            image.ReplaceImage(std::move(*previewed));
+        else
+            ApplyBrightContrast(image, brightnessDialog_->toneCurve());
+    });
 }
 
 // Marked as a change even when the image is too small for the blur to
@@ -184,9 +211,20 @@ void MainWindow::blur()
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
+// While it is open the picture shows the filter of its kernel.
 void MainWindow::customFilter()
 {
+    beginPreview(connect(filterDialog_, &FilterDialog::settingsChanged, this, &MainWindow::followPreview),
+                 [this] { return std::optional(FilterPreview(filterDialog_->kernel())); });
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
-    applyOperation([this](Image& image) { ApplyFilter(image, filterDialog_->kernel()); });
+    const PreviewKey key = FilterKey(filterDialog_->kernel());
+    std::optional<Image> previewed = endPreview(&key);
+    applyOperation([this, &previewed](Image& image) {
+        if (previewed)
+            image.ReplaceImage(std::move(*previewed));
+        else
+            ApplyFilter(image, filterDialog_->kernel());
+    });
 }

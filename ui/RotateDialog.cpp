@@ -26,10 +26,10 @@ QString decimalSeparator()
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
-// The typed angle, or nothing after its message was shown. The locale's
-// separator, whatever its characters, becomes the byte 0xFF, which never
-// occurs in UTF-8 text, and only that byte is read as the separator.
-std::optional<float> readAngle(const QString& typed)
+// Reads the typed angle into angle and checks it. The locale's separator,
+// whatever its characters, becomes the byte 0xFF, which never occurs in
+// UTF-8 text, and only that byte is read as the separator.
+AngleCheck checkTypedAngle(const QString& typed, float& angle)
 {
     const QStringList pieces = typed.split(decimalSeparator());
     QByteArray text;
@@ -38,14 +38,9 @@ std::optional<float> readAngle(const QString& typed)
             text += '\xFF';
         text += pieces[i].toUtf8();
     }
-    float angle = 0;
-    const AngleCheck result =
-        CheckAngleText(std::string_view(text.constData(), static_cast<size_t>(text.size())), "\xFF", angle);
-    if (result == AngleCheck::Ok)
-        return angle;
-    messageBox(AngleCheckMessage(result), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
-    return std::nullopt;
+    return CheckAngleText(std::string_view(text.constData(), static_cast<size_t>(text.size())), "\xFF", angle);
 }
+
 
 }  // namespace
 
@@ -86,23 +81,38 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
     setTabChain({okButton(), cancelButton(), clockwise_, counterClockwise_, halfTurn_, anyAngle_, angleEdit_,
                  resizeBox_});
     connect(okButton(), &QPushButton::clicked, this, &RotateDialog::okClicked);
+    connect(choices, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool checked) {
+        if (checked)
+            emit settingsChanged();
+    });
+    connect(angleEdit_, &QLineEdit::textChanged, this, &RotateDialog::settingsChanged);
+    connect(resizeBox_, &QCheckBox::toggled, this, &RotateDialog::settingsChanged);
+}
+
+std::optional<RotateSettings> RotateDialog::currentSettings() const
+{
+    RotateSettings current;
+    current.resize = resizeBox_->isChecked();
+    if (clockwise_->isChecked())
+        current.angle = 90;
+    else if (counterClockwise_->isChecked())
+        current.angle = -90;
+    else if (halfTurn_->isChecked())
+        current.angle = 180;
+    else if (checkTypedAngle(angleEdit_->text(), current.angle) != AngleCheck::Ok)
+        return std::nullopt;
+    return current;
 }
 
 void RotateDialog::okClicked()
 {
-    RotateSettings chosen = settings_;
-    if (clockwise_->isChecked()) {
-        chosen.angle = 90;
-    } else if (counterClockwise_->isChecked()) {
-        chosen.angle = -90;
-    } else if (halfTurn_->isChecked()) {
-        chosen.angle = 180;
-    } else if (const std::optional<float> typed = readAngle(angleEdit_->text())) {
-        chosen.angle = *typed;
-    } else {
+    const std::optional<RotateSettings> chosen = currentSettings();
+    if (!chosen) {
+        float angle = 0;
+        messageBox(AngleCheckMessage(checkTypedAngle(angleEdit_->text(), angle)), msg::Error,
+                   MessageFlags::Ok | MessageFlags::IconError);
         return;
     }
-    chosen.resize = resizeBox_->isChecked();
-    settings_ = chosen;
+    settings_ = *chosen;
     setModalResult(ModalResult::Ok);
 }

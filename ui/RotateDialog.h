@@ -5,6 +5,8 @@
 
 #include "ui/ModalDialog.h"
 
+#include <optional>
+
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -21,6 +23,14 @@ public:
 
     // The choice at the last accepted OK; read only after ModalResult::Ok.
     RotateSettings settings() const { return settings_; }
+    // What OK would accept now, read without a message; nothing while the
+    // typed angle would be refused.
+    std::optional<RotateSettings> currentSettings() const;
+
+signals:
+    // A choice, the typed angle or the resize box changed. Read
+    // currentSettings() for the new settings.
+    void settingsChanged();
 
 private:
     // OK (also Enter): "90 по часовой" gives +90, "90 против часовой" -90,

@@ -263,6 +263,36 @@ expect_picture inverted 256 256 "0 0 0"
 press ctrl+z
 expect_picture undone 256 256 "$WHITE"
 
+# The brightness dialog shows its result on the picture before OK. From OK,
+# where the focus starts, Tab thrice reaches the brightness slider; Page Down
+# moves it to -20, which maps white to 204. The dialog is moved off the
+# picture so that the screenshots see it.
+MAIN_WINDOW=$WINDOW
+open_brightness() {
+    WINDOW=$MAIN_WINDOW
+    press ctrl+b
+    find_window "Яркость/контраст"
+    xdotool windowmove --sync "$WINDOW" 860 640
+    press Tab Tab Tab Page_Down
+}
+open_brightness
+WINDOW=$MAIN_WINDOW
+expect_picture brightness-preview 256 256 "204 204 204"
+# Esc puts the picture back; nothing to undo.
+find_window "Яркость/контраст"
+press Escape
+poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Esc"
+WINDOW=$MAIN_WINDOW
+expect_picture brightness-cancelled 256 256 "$WHITE"
+# OK keeps the previewed picture as one step.
+open_brightness
+press Return
+poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Enter"
+WINDOW=$MAIN_WINDOW
+expect_picture brightness-applied 256 256 "204 204 204"
+press ctrl+z
+expect_picture brightness-undone 256 256 "$WHITE"
+
 # Twice the size: every pixel a 2 x 2 square, the picture 512 x 512.
 resize 800 700
 press ctrl+plus

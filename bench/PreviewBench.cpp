@@ -1,0 +1,138 @@
+// The live preview's latency on the largest image: from a change of the
+// dialog's settings to the picture ready for painting on the window's
+// thread, set against the operation itself plus one presentation of its
+// result, measured in the same run. A burst of 50 moves is set against one
+// move: it may cost one stale computation more, never 50.
+#include "bench/Bench.h"
+
+#ifdef BMPEDIT_HAVE_UI
+#include "ops/Filter.h"
+#include "ops/Rotate.h"
+#include "ops/Tone.h"
+#include "ui/ImageView.h"
+#include "ui/PreviewRunner.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+enum Kind { Tone, Filter7, Rotate30 };
+
+// Queued deliveries need an application object on this thread.
+void NeedApplication()
+{
+    static int argc = 1;
+    static char name[] = "bmpedit_bench";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+FilterKernel Blur7()
+{
+    FilterKernel kernel;
+    kernel.Size = 7;
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            kernel.At(r, c) = static_cast<float>(1.0 / 49);
+    return kernel;
+}
+
+// The request of step number i: each differs from the one before, as a
+// slider move does.
+PreviewRequest RequestOf(Kind kind, int i)
+{
+    switch (kind) {
+    case Tone: {
+        const ChannelParams set = ChannelSettings(-50 + i % 100, 20);
+        const ChannelParams sets[3] = {set, set, set};
+        return TonePreview(sets);
+    }
+    case Filter7: {
+        FilterKernel kernel = Blur7();
+        kernel.At(3, 3) += static_cast<float>(i % 100) / 1024;
+        return FilterPreview(kernel);
+    }
+    case Rotate30:
+        return RotatePreview(static_cast<float>(30 + i % 100), false, 0xFFFFFF);
+    }
+    return {};
+}
+
+// The command's own work for one setting: the operation in place and the
+// presentation of its result.
+void BM_PreviewReference(benchmark::State& state, Kind kind)
+{
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    const ChannelParams set = ChannelSettings(10, 20);
+    const ChannelParams sets[3] = {set, set, set};
+    const FilterKernel kernel = Blur7();
+    for (auto _ : state) {
+        switch (kind) {
+        case Tone: ApplyBrightContrast(doc, sets); break;
+        case Filter7: ApplyFilter(doc, kernel); break;
+        case Rotate30: RotateImage(doc, false, 30, 0xFFFFFF); break;
+        }
+        QImage picture = presentImage(doc);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+
+// Runs the event loop until the runner has reported the newest picture.
+void WaitForPicture(PreviewRunner& runner)
+{
+    while (!runner.isSettled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// moves requests, then the wait for the picture of the last. The moves
+// after the first come while the worker computes the first: the worst case,
+// one computation that turns stale before the newest.
+void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
+{
+    NeedApplication();
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    PreviewRunner runner;
+    runner.start(doc);
+    int step = 0;
+    for (auto _ : state) {
+        runner.request(RequestOf(kind, step++));
+        if (moves > 1)
+            while (!runner.isComputing())
+                std::this_thread::yield();
+        for (int i = 1; i < moves; ++i)
+            runner.request(RequestOf(kind, step++));
+        WaitForPicture(runner);
+    }
+    runner.stop();
+}
+
+void BM_PreviewLatency(benchmark::State& state, Kind kind) { PreviewBenchmark(state, kind, 1); }
+void BM_PreviewBurst50(benchmark::State& state, Kind kind) { PreviewBenchmark(state, kind, 50); }
+
+// Real time: the preview's work runs on its own thread.
+#define PREVIEW_BENCHMARKS(function)                                                  \
+    BENCHMARK_CAPTURE(function, tone, Tone)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(function, filter7, Filter7)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(function, rotate30, Rotate30)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+PREVIEW_BENCHMARKS(BM_PreviewReference);
+PREVIEW_BENCHMARKS(BM_PreviewLatency);
+PREVIEW_BENCHMARKS(BM_PreviewBurst50);
+
+// Tone: at most twice the operation and one presentation; the filter and
+// the rotation at most one and a half times.
+BENCH_RATIO("BM_PreviewLatency/tone/real_time", "BM_PreviewReference/tone/real_time", 2.0);
+BENCH_RATIO("BM_PreviewLatency/filter7/real_time", "BM_PreviewReference/filter7/real_time", 1.5);
+BENCH_RATIO("BM_PreviewLatency/rotate30/real_time", "BM_PreviewReference/rotate30/real_time", 1.5);
+// The latest move plus one stale computation: at most twice one move.
+BENCH_RATIO("BM_PreviewBurst50/tone/real_time", "BM_PreviewLatency/tone/real_time", 2.0);
+BENCH_RATIO("BM_PreviewBurst50/filter7/real_time", "BM_PreviewLatency/filter7/real_time", 2.0);
+BENCH_RATIO("BM_PreviewBurst50/rotate30/real_time", "BM_PreviewLatency/rotate30/real_time", 2.0);
+
+}  // namespace
+#endif
