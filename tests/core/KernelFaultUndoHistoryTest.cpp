@@ -1,34 +1,18 @@
 // The undo history when the address space runs short: run in a child
 // process under an address space limit (support/ChildProcess.h).
 #include "core/UndoHistory.h"
+#include "support/AddressSpace.h"
 #include "support/ChildProcess.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <new>
 #include <string>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define BMPEDIT_ADDRESS_SPACE_LIMITS 1
-#endif
 
 namespace {
 
 using testimg::SameImage;
-
-// The child's address space now, from /proc/self/statm.
-size_t AddressSpaceBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
 
 struct MemoryCase {
     std::string Name;
@@ -59,20 +43,18 @@ TEST_P(UndoOutOfMemoryTest, ARefusedCopyKeepsTheHistory)
         }
         const ImageDocument expected = testimg::Copy(doc);
         const size_t stored = history.StoredBytes();
-        rlimit unlimited{};
-        ::getrlimit(RLIMIT_AS, &unlimited);
-        rlimit limit = unlimited;
-        limit.rlim_cur = AddressSpaceBytes() + (size_t{4} << 20);
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
-            return std::string("setrlimit failed");
         std::string out;
-        try {
-            history.Capture(doc);
-            out = "copy";
-        } catch (const std::bad_alloc&) {
-            out = "refused";
+        {
+            const addressspace::Cap cap(size_t{4} << 20);
+            if (!cap.IsSet())
+                return std::string("setrlimit failed");
+            try {
+                history.Capture(doc);
+                out = "copy";
+            } catch (const std::bad_alloc&) {
+                out = "refused";
+            }
         }
-        ::setrlimit(RLIMIT_AS, &unlimited);
         out += " steps=" + std::to_string(history.UndoSteps());
         out += history.StoredBytes() == stored ? " kept" : " lost";
         out += SameImage(doc, expected) ? " same" : " changed";

@@ -3,6 +3,7 @@
 // afresh, and the changed mark across save, command and undo.
 #include "core/Bmp.h"
 #include "ops/Invert.h"
+#include "support/AddressSpace.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/BrightnessDialog.h"
@@ -21,16 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <functional>
-
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define BMPEDIT_ADDRESS_SPACE_LIMITS 1
-#endif
 
 namespace {
 
@@ -116,24 +108,6 @@ void Invert()
     Action("invertAction")->trigger();
 }
 
-#ifdef BMPEDIT_ADDRESS_SPACE_LIMITS
-// Runs act with the address space capped at what is in use plus headroom.
-// Every large block is then mapped afresh and returned on release, so the
-// cap meets exactly the allocations act makes.
-void WithAddressSpace(size_t headroom, const std::function<void()>& act)
-{
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit unlimited{};
-    ::getrlimit(RLIMIT_AS, &unlimited);
-    rlimit limit = unlimited;
-    limit.rlim_cur = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
-    QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
-    act();
-    ::setrlimit(RLIMIT_AS, &unlimited);
-}
-#endif
 
 }  // namespace
 
@@ -307,12 +281,14 @@ void UndoTest::aPictureThatCannotBeMadeChangesNothing()
     // A command's own copy for its undo step still fits, the picture does
     // not; undo and redo make nothing but the picture.
     const size_t headroom = (verb == 0 ? size_t{16} : size_t{4}) << 20;
-    WithAddressSpace(headroom, [verb] {
+    {
+        const addressspace::Cap cap(headroom);
+        QVERIFY(cap.IsSet());
         if (verb == 0)
             Invert();
         else
             Action(verb == 1 ? "undoAction" : "redoAction")->trigger();
-    });
+    }
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Недостаточно памяти для изображения"));
     ExpectShown(before, "the image and the screen as before");
