@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     // The command line is read before QApplication, which needs a display:
     // --help and --version answer on any terminal.
     setApplicationIdentity();
+    // A file size limit fails a save (reported, the picture kept) instead of
+    // killing the editor with the user's unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

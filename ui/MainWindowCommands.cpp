@@ -23,8 +23,7 @@ bool MainWindow::maybeSave()
 {
     if (!doc_.Modified)
         return true;
-    const QString text = uiText(msg::SaveChangesBefore) + QString::fromStdString(doc_.FileName) +
-                         uiText(msg::SaveChangesAfter);
+    const QString text = uiText(msg::SaveChanges).arg(QString::fromStdString(doc_.FileName));
     switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
     case MessageAnswer::Yes:
         // The pending command goes on only when the changes are safe: a

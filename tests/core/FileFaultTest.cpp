@@ -63,7 +63,6 @@ struct SaveFault {
     child::Options Faults;
     BmpError Expected;
     bool SecondName = false;   // the target has a second hard link: written in place
-    bool WrittenAnyway = false;   // the failure came after the new bytes were in the file
 };
 
 void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.Name; }
@@ -73,8 +72,7 @@ class SaveUnderFault : public ::testing::TestWithParam<SaveFault> {};
 }  // namespace
 
 // The target exists; whatever fails, it keeps its bytes (through each of its
-// names) and no temporary file is left beside it; a failure that comes only
-// after a write in place has begun is still reported. A limit exactly at the
+// names) and no temporary file or copy is left beside it. A limit exactly at the
 // file's size shows that the limit, and nothing else, is what fails the
 // others.
 TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
@@ -97,7 +95,7 @@ TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
     EXPECT_EQ(r.Output, Code(c.Expected));
     EXPECT_EQ(dir.Names(), names) << "no temporary file is left";
     std::vector<uint8_t> expected = before;
-    if (c.Expected == BmpError::None || c.WrittenAnyway) {
+    if (c.Expected == BmpError::None) {
         expected.assign(BmpHeadersSize, 0);
         SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, expected.data());
         const std::vector<uint8_t> pixels = testimg::Bytes(doc);
@@ -151,15 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFault{"in_place_disk_full_in_the_headers", FileSizeLimit(20), BmpError::CannotWrite, true},
                       SaveFault{"in_place_needs_no_rename", RenameFails(EIO), BmpError::None, true},
                       SaveFault{"sync_of_the_new_file_fails", SyncFails(), BmpError::CannotWrite},
-                      // Too late to keep the old bytes, but still reported.
-                      SaveFault{"in_place_sync_fails", SyncFails(), BmpError::CannotWrite, true, true}),
+                      // The copy of the old bytes cannot be synced: nothing is
+                      // written.
+                      SaveFault{"in_place_sync_fails", SyncFails(), BmpError::CannotWrite, true}),
     [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.Name); });
 
 // A file bind-mounted over the target (as a container mounts a single file)
 // cannot be replaced: the rename fails with EBUSY after the temporary file
-// was written in full. Needs a mount namespace of its own (root, or user
-// namespaces).
-TEST(SaveFault, TargetThatIsAMountPointIsLeftAsItWas)
+// was written in full. The save writes the mounted file in place instead;
+// the file under the mount is untouched and nothing is left beside it.
+// Needs a mount namespace of its own (root, or user namespaces).
+TEST(SaveFault, TargetThatIsAMountPointIsWrittenInPlace)
 {
     TempDir dir;
     const std::string target = dir.File("picture.bmp");
@@ -175,13 +175,13 @@ TEST(SaveFault, TargetThatIsAMountPointIsLeftAsItWas)
             ::mount(mounted.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return "no mount";
         const std::string result = Code(SaveDocument(doc, target));
-        const std::vector<uint8_t> seen = ReadAll(target);
-        return result + " " + std::string(seen.begin(), seen.end());
+        return result + (TailOf(target, doc) == testimg::Bytes(doc) ? " new" : " not new");
     });
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
     if (r.Output == "no namespace" || r.Output == "no mount")
         GTEST_SKIP() << "this machine gives no mount namespace: " << r.Output;
-    EXPECT_EQ(r.Output, Code(BmpError::CannotWrite) + " mounted") << "the mounted file is unchanged";
+    EXPECT_EQ(r.Output, Code(BmpError::None) + " new");
+    EXPECT_EQ(TailOf(mounted, doc), testimg::Bytes(doc));
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{'t', 'a', 'r', 'g', 'e', 't'}));
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"mounted.bmp", "picture.bmp"})) << "no temporary file is left";
 }
