@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,7 +75,8 @@ std::error_code LocateOpenFile(int fd, const struct stat& st, const std::string&
     return Cause(ENOENT);
 }
 
-bool WriteFullyAt(int fd, const uint8_t* data, size_t size, off_t offset)
+// True when every byte went; written tells whether any did.
+bool WriteFullyAt(int fd, const uint8_t* data, size_t size, off_t offset, bool* written = nullptr)
 {
     while (size > 0) {
         const ssize_t put = ::pwrite(fd, data, size, offset);
@@ -83,6 +86,8 @@ bool WriteFullyAt(int fd, const uint8_t* data, size_t size, off_t offset)
             errno = ENOSPC;
         if (put <= 0)
             return false;
+        if (written)
+            *written = true;
         data += put;
         size -= static_cast<size_t>(put);
         offset += put;
@@ -113,9 +118,7 @@ bool WriteParts(int fd, Parts parts, bool* written = nullptr)
 {
     off_t offset = 0;
     for (std::span<const uint8_t> part : parts) {
-        if (written && !part.empty())
-            *written = true;
-        if (!WriteFullyAt(fd, part.data(), part.size(), offset))
+        if (!WriteFullyAt(fd, part.data(), part.size(), offset, written))
             return false;
         offset += static_cast<off_t>(part.size());
     }
@@ -183,12 +186,12 @@ public:
     std::error_code Create(const Target& target, mode_t mode, const char* suffix, bool hidden = true)
     {
         folder_ = &target;
-        fd_.reset(::openat(target.Folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        fd_.reset(::openat(target.Folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (fd_.valid())
             return {};
         for (int attempt = 0; attempt < 64; ++attempt) {
             std::string name = HiddenName(target.Name, suffix, hidden);
-            fd_.reset(::openat(target.Folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            fd_.reset(::openat(target.Folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                mode));
             if (fd_.valid()) {
                 named_ = true;
@@ -488,7 +491,11 @@ std::string CacheFolder()
 }
 
 // A synced copy of the old file, named once complete: beside the file
-// (".NAME.old.XXXXXX"), else in the user's cache folder.
+// (".NAME.old.XXXXXX"), else in the user's cache folder. On a copy-on-write
+// filesystem the copy beside shares the file's blocks (a reflink), which
+// takes no room, and the old bytes can be put back the same way when a write
+// runs out of room (there a write of the old bytes would need new room as
+// well).
 class OldCopy {
 public:
     ~OldCopy()
@@ -497,9 +504,9 @@ public:
             file_.Discard();
     }
 
-    std::error_code Make(const Target& target, int from, uint64_t size)
+    std::error_code Make(const Target& target, int from, uint64_t size, bool share)
     {
-        std::error_code e = MakeIn(target, from, size, true);
+        std::error_code e = MakeIn(target, from, size, true, share);
         if (!e)
             return {};
         const std::string cache = CacheFolder();
@@ -509,21 +516,37 @@ public:
         if (OpenFolder(cache + "/x", cacheTarget_))
             return e;
         cacheTarget_.Name = target.Name;
-        return MakeIn(cacheTarget_, from, size, false);
+        return MakeIn(cacheTarget_, from, size, false, false);
+    }
+
+    // Gives the file the copy's blocks again, cut to the old length; false
+    // where the copy shares no blocks with it.
+    bool Restore(int fd, uint64_t size)
+    {
+        return shared_ && ::ioctl(fd, FICLONE, file_.get()) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+               Sync(fd);
     }
 
     // Leaves the copy in place: the file may hold neither its old nor its
     // new bytes.
-    void Keep() { keep_ = true; }
+    void Keep()
+    {
+        keep_ = true;
+        file_.Keep();
+    }
+
+    // The copy shares the file's blocks.
+    bool Shared() const { return shared_; }
 
 private:
-    std::error_code MakeIn(const Target& target, int from, uint64_t size, bool hidden)
+    std::error_code MakeIn(const Target& target, int from, uint64_t size, bool hidden, bool share)
     {
         file_.Discard();
         if (std::error_code e = file_.Create(target, 0600, ".old.", hidden))
             return e;
-        std::vector<uint8_t> buffer(std::min<uint64_t>(size, 1 << 20));
-        for (uint64_t offset = 0; offset < size;) {
+        shared_ = share && ::ioctl(file_.get(), FICLONE, from) == 0;
+        std::vector<uint8_t> buffer(shared_ ? 0 : std::min<uint64_t>(size, 1 << 20));
+        for (uint64_t offset = 0; offset < size && !shared_;) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset));
             if (!ReadFullyAt(from, buffer.data(), chunk, static_cast<off_t>(offset)) ||
                 !WriteFullyAt(file_.get(), buffer.data(), chunk, static_cast<off_t>(offset))) {
@@ -545,8 +568,39 @@ private:
 
     Target cacheTarget_;
     NewFile file_;
+    bool shared_ = false;
     bool keep_ = false;
 };
+
+// In place on a copy-on-write filesystem, whose copy of the old file shares
+// its blocks: the new bytes go to a new file beside it first, where running
+// out of room (the disk, a quota) touches nothing; then the file is given
+// that file's blocks (a reflink) and cut to the new length. Only block maps
+// change in the file, and the copy's blocks put the old ones back if that
+// fails. False in shared when the way is not open here.
+std::error_code WriteSharingBlocks(const Target& target, int fd, OldCopy& copy, uint64_t oldSize, Parts parts,
+                                   uint64_t size, bool& shared)
+{
+    shared = false;
+    if (!copy.Shared())
+        return {};
+    NewFile staged;
+    if (staged.Create(target, 0600, ".new."))
+        return {};
+    shared = true;
+    if (!WriteParts(staged.get(), parts) || !Sync(staged.get()))
+        return Cause();
+    // A reflink may not end inside the last block of a longer file: the
+    // file is cut first.
+    const bool cut = oldSize > size;
+    if ((!cut || ::ftruncate(fd, static_cast<off_t>(size)) == 0) && ::ioctl(fd, FICLONE, staged.get()) == 0 &&
+        ::ftruncate(fd, static_cast<off_t>(size)) == 0 && Sync(fd))
+        return {};
+    const std::error_code e = Cause();
+    if (!copy.Restore(fd, oldSize))
+        copy.Keep();
+    return e;
+}
 
 std::error_code WriteInPlace(const Target& target, int fd, bool readable, const struct stat& old, Parts parts,
                              uint64_t size)
@@ -555,9 +609,14 @@ std::error_code WriteInPlace(const Target& target, int fd, bool readable, const 
     // be put back.
     if (!readable)
         return Cause(EACCES);
+    if (std::error_code e = CheckSizeLimit(size))
+        return e;
     const uint64_t oldSize = static_cast<uint64_t>(old.st_size);
     OldCopy copy;
-    if (std::error_code e = copy.Make(target, fd, oldSize))
+    if (std::error_code e = copy.Make(target, fd, oldSize, CopiesOnWrite(fd)))
+        return e;
+    bool shared = false;
+    if (std::error_code e = WriteSharingBlocks(target, fd, copy, oldSize, parts, size, shared); shared || e)
         return e;
     if (std::error_code e = Reserve(fd, old, size))
         return e;
@@ -569,8 +628,9 @@ std::error_code WriteInPlace(const Target& target, int fd, bool readable, const 
     if (!WriteParts(fd, parts, &written)) {
         const std::error_code e = Cause();
         // Put the old bytes back; the copy stays when even that fails.
-        if (written && (!WriteFullyAt(fd, oldBytes.data(), oldBytes.size(), 0) ||
-                        ::ftruncate(fd, static_cast<off_t>(oldSize)) != 0 || !Sync(fd)))
+        if (written && !copy.Restore(fd, oldSize) &&
+            (!WriteFullyAt(fd, oldBytes.data(), oldBytes.size(), 0) ||
+             ::ftruncate(fd, static_cast<off_t>(oldSize)) != 0 || !Sync(fd)))
             copy.Keep();
         return e;
     }
