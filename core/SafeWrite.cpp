@@ -430,8 +430,9 @@ bool FreeSpace(int fd, uint64_t& bytes)
     struct statvfs fs {};
     if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0)
         return false;
-    // Root may use the blocks kept back for it.
-    bytes = static_cast<uint64_t>(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * fs.f_frsize;
+    // Not the blocks kept back for root: some filesystems (ext4) keep part
+    // of them back from root as well.
+    bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
     return true;
 }
 
@@ -447,29 +448,36 @@ std::error_code Reserve(int fd, const struct stat& old, uint64_t size)
     int result;
     while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size))) != 0 && errno == EINTR) {
     }
-    const int error = result == 0 ? 0 : errno;
+    int error = result == 0 ? 0 : errno;
     const bool copies = CopiesOnWrite(fd);
-    if (result != 0 && error != EOPNOTSUPP && error != ENOSYS && error != ENOSPC && (error != EDQUOT || copies))
+    const uint64_t held = static_cast<uint64_t>(old.st_blocks) * 512;
+    // Some filesystems (xfs) refuse a reservation of the whole length when
+    // they are full, counting the blocks the file holds already: the file's
+    // own blocks are enough for what they hold, and only the growth past
+    // them needs reserving.
+    if ((error == ENOSPC || error == EDQUOT) && !copies) {
+        if (size <= held)
+            return {};
+        while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(held),
+                                     static_cast<off_t>(size - held))) != 0 &&
+               errno == EINTR) {
+        }
+        return result == 0 ? std::error_code() : Cause();
+    }
+    if (result != 0 && error != EOPNOTSUPP && error != ENOSYS)
         return Cause(error);
     if (result == 0 && !copies)
         return {};
     // Check the free space instead: a copy-on-write filesystem needs new
-    // blocks for every byte; others for the growth only (a filesystem may
-    // refuse a reservation of the whole length even so, counting the
-    // blocks the file holds already).
+    // blocks for every byte; others for the growth only.
     uint64_t freeBytes = 0;
     if (!FreeSpace(fd, freeBytes))
         return Cause();
-    const uint64_t held = static_cast<uint64_t>(old.st_blocks) * 512;
     uint64_t needed = 0;
     if (copies)
         needed = result == 0 ? std::min<uint64_t>(size, held) : size;
     else
         needed = size > held ? size - held : 0;
-    if (needed == 0)
-        return {};
-    if (error == EDQUOT)
-        return Cause(EDQUOT);
     return needed <= freeBytes ? std::error_code() : Cause(ENOSPC);
 }
 
@@ -572,18 +580,16 @@ private:
     bool keep_ = false;
 };
 
-// In place on a copy-on-write filesystem, whose copy of the old file shares
-// its blocks: the new bytes go to a new file beside it first, where running
-// out of room (the disk, a quota) touches nothing; then the file is given
-// that file's blocks (a reflink) and cut to the new length. Only block maps
-// change in the file, and the copy's blocks put the old ones back if that
-// fails. False in shared when the way is not open here.
+// In place on a copy-on-write filesystem: the new bytes go to a new file
+// beside it first, where running out of room (the disk, a quota) touches
+// nothing; then the file is given that file's blocks (a reflink) and cut to
+// the new length. Only block maps change in the file; if that fails, a copy
+// that shares the old blocks puts them back, else the copy is kept. False in
+// shared when no new file can be made beside it.
 std::error_code WriteSharingBlocks(const Target& target, int fd, OldCopy& copy, uint64_t oldSize, Parts parts,
                                    uint64_t size, bool& shared)
 {
     shared = false;
-    if (!copy.Shared())
-        return {};
     NewFile staged;
     if (staged.Create(target, 0600, ".new."))
         return {};
@@ -612,12 +618,15 @@ std::error_code WriteInPlace(const Target& target, int fd, bool readable, const 
     if (std::error_code e = CheckSizeLimit(size))
         return e;
     const uint64_t oldSize = static_cast<uint64_t>(old.st_size);
+    const bool copies = CopiesOnWrite(fd);
     OldCopy copy;
-    if (std::error_code e = copy.Make(target, fd, oldSize, CopiesOnWrite(fd)))
+    if (std::error_code e = copy.Make(target, fd, oldSize, copies))
         return e;
     bool shared = false;
-    if (std::error_code e = WriteSharingBlocks(target, fd, copy, oldSize, parts, size, shared); shared || e)
-        return e;
+    if (copies) {
+        if (std::error_code e = WriteSharingBlocks(target, fd, copy, oldSize, parts, size, shared); shared || e)
+            return e;
+    }
     if (std::error_code e = Reserve(fd, old, size))
         return e;
     std::vector<uint8_t> oldBytes(static_cast<size_t>(std::min(oldSize, size)));

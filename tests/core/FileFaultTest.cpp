@@ -19,7 +19,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -364,6 +368,9 @@ void PrintTo(const ScratchKind& k, std::ostream* out) { *out << k.Name; }
 
 class SaveOnAFullFilesystem : public ::testing::TestWithParam<ScratchKind> {};
 
+// The argument of a call that marks the start of each save for the parent.
+constexpr long StepMarker = 0xB3E;
+
 bool Shell(const std::string& script, const std::string& a, const std::string& b = "")
 {
     const std::string command = "sh -c '" + script + "' sh '" + a + "' '" + b + "' >/dev/null 2>&1";
@@ -377,6 +384,10 @@ void Fill(const std::string& file)
     std::vector<char> block(1 << 16, 'x');
     for (size_t size = block.size(); size > 0; size /= 2)
         while (::write(fd.get(), block.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    // Blocks a reservation can still get where a write cannot (xfs).
+    for (off_t size = 1 << 20; size >= 512; size /= 2)
+        while (::fallocate(fd.get(), 0, ::lseek(fd.get(), 0, SEEK_END), size) == 0) {
         }
     ::fsync(fd.get());
 }
@@ -402,6 +413,21 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
     const ImageDocument sameSize = testimg::RandomDocument(200, 150, 42);
     const ImageDocument grown = testimg::RandomDocument(200, 151, 43);   // 600 bytes more, past the 22 blocks
     const ImageDocument larger = testimg::RandomDocument(300, 200, 44);
+    // Each save begins with a marker call; the calls that change the target
+    // are counted for each.
+    int step = 0;
+    int changes[4] = {};
+    child::Options options;
+    options.OnSyscall = [&](const child::SyscallEntry& call) {
+        if (call.Number == SYS_getpriority && call.Args[1] == StepMarker && step < 3)
+            ++step;
+        else if ((call.Number == SYS_write || call.Number == SYS_pwrite64 || call.Number == SYS_pwritev ||
+                  call.Number == SYS_ftruncate ||
+                  (call.Number == SYS_ioctl && call.Args[1] == FICLONE)) &&
+                 child::FdPath(call.Pid, call.Args[0]) == mountPoint + "/work/picture.bmp")
+            ++changes[step];
+        return false;
+    };
     const child::Result r = child::Run([&]() -> std::string {
         if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "no namespace";
@@ -420,6 +446,7 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
         const ImageDocument* held = &first;
         std::string seen;
         const auto save = [&](const char* step, const ImageDocument& doc) {
+            ::syscall(SYS_getpriority, PRIO_PROCESS, StepMarker);
             const BmpError e = SaveDocument(doc, target);
             if (e == BmpError::None)
                 held = &doc;
@@ -445,10 +472,19 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
         ::syncfs(root.get());
         save("larger", larger);
         return seen;
-    });
+    }, options);
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
     if (r.Output == "no namespace" || r.Output == "no mount")
         GTEST_SKIP() << kind.Name << ": " << r.Output;
+    // Refused before the first byte: nothing was written, not even back
+    // (btrfs may give the file its old blocks back after a refused
+    // reflink).
+    if (!kind.CopiesOnWrite) {
+        EXPECT_EQ(changes[2], 0) << "the grown save changed the file before it was refused";
+        if (r.Output.rfind("same size:refused", 0) == 0) {
+            EXPECT_EQ(changes[1], 0) << "the same-size save changed the file before it was refused";
+        }
+    }
     const std::string sameSizeSaved = "same size:saved; grown:refused; larger:saved; ";
     const std::string sameSizeRefused = "same size:refused; grown:refused; larger:saved; ";
     // Without hard links (vfat) the file is replaced, which needs room for
