@@ -354,10 +354,12 @@ struct ScratchKind {
     const char* Mount;       // mounts the image ($1) on the folder ($2)
     bool HardLinks;
     bool CopiesOnWrite;
+    bool NoReservation = false;   // fallocate refused: the free space is checked instead
 };
 
 const ScratchKind ScratchKinds[] = {
     {"tmpfs", "", "", "", "", true, false},
+    {"tmpfs_without_fallocate", "", "", "", "", true, false, true},
     {"ext4", "mkfs.ext4", "16M", "mkfs.ext4 -q -F \"$1\"", "mount -o loop \"$1\" \"$2\"", true, false},
     {"xfs", "mkfs.xfs", "300M", "mkfs.xfs -q -f \"$1\"", "mount -o loop \"$1\" \"$2\"", true, false},
     {"btrfs", "mkfs.btrfs", "48M", "mkfs.btrfs -q -f --mixed \"$1\"", "mount -o loop \"$1\" \"$2\"", true, true},
@@ -418,6 +420,10 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
     int step = 0;
     int changes[4] = {};
     child::Options options;
+    if (kind.NoReservation) {
+        options.FailingCall = SYS_fallocate;
+        options.FailingCallErrno = EOPNOTSUPP;
+    }
     options.OnSyscall = [&](const child::SyscallEntry& call) {
         if (call.Number == SYS_getpriority && call.Args[1] == StepMarker && step < 3)
             ++step;

@@ -744,6 +744,52 @@ TEST(SaveKilled, InPlaceAtEverySystemCallLeavesTheOldFileSomewhere)
     EXPECT_GT(inCopy, 0) << "no kill met the file part-written: the test did not reach the write";
 }
 
+// The in-place way killed after a delay, at moments spread over the time a
+// whole save takes: most land inside the copy or inside the one long write
+// of the pixels, which no kill at a system call's entry reaches.
+TEST(SaveKilled, InPlacePartWayThroughLeavesTheOldFileSomewhere)
+{
+    KillFixture f;
+    f.OldBytes = FileBytes(testimg::RandomDocument(MaxImageSide, MaxImageSide - 1, 24));
+    const std::string second = f.Dir.File("second.bmp");
+    const auto reset = [&] {
+        for (const std::string& name : f.Dir.Names())
+            std::filesystem::remove(f.Dir.File(name));
+        WriteAll(f.Target, f.OldBytes);
+        ASSERT_EQ(::link(f.Target.c_str(), second.c_str()), 0);
+    };
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(SaveDocument(f.New, f.Target), BmpError::None);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    int lost = 0, inCopy = 0;
+    for (int percent = 5; percent < 100; percent += 10) {
+        SCOPED_TRACE(testing::Message() << "killed after " << percent << "% of a save's time");
+        reset();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            ::_exit(SaveDocument(f.New, f.Target) == BmpError::None ? 0 : 1);
+        std::this_thread::sleep_for(whole * percent / 100);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::vector<uint8_t> seen = ReadAll(f.Target);
+        EXPECT_EQ(ReadAll(second), seen);
+        bool copyHoldsOld = false;
+        for (const std::string& name : f.Dir.Names())
+            if (name != "picture.bmp" && name != "second.bmp") {
+                EXPECT_EQ(name.rfind(".picture.bmp.old.", 0), 0u) << name;
+                copyHoldsOld = copyHoldsOld || ReadAll(f.Dir.File(name)) == f.OldBytes;
+            }
+        const bool wholeFile = seen == f.OldBytes || seen == f.NewBytes;
+        inCopy += !wholeFile && copyHoldsOld;
+        lost += !wholeFile && !copyHoldsOld;
+    }
+    EXPECT_EQ(lost, 0) << "kills that left the old file nowhere";
+    std::cout << "[ in place ] 10 timed kills: " << inCopy << " only in the copy, " << lost << " lost\n";
+}
+
 // The batch tool as an ordinary user in a folder of the user's own, with a
 // bare file name: the picture is made there, the user's.
 TEST(SaveBatch, BareFileNameInTheUsersOwnFolder)
@@ -774,35 +820,47 @@ TEST(SaveBatch, BareFileNameInTheUsersOwnFolder)
     EXPECT_EQ(Entries(home), std::set<std::string>{"out.bmp"});
 }
 
-// Under a file size limit smaller than the picture the batch tool is not
+// Under a file size limit smaller than what it writes the batch tool is not
 // killed (SIGXFSZ): it reports the failure with the system's reason and the
 // old file is whole. A missing folder's reason is told the same way.
 TEST(SaveBatch, FailuresEndWithTheSystemsReason)
 {
-    TempDir dir;
+    TempDir dir, cache;
     const std::string target = dir.File("picture.bmp");
-    WriteAll(target, {'o', 'l', 'd'});
+    const std::vector<uint8_t> old(20000, 'o');
     struct {
         const char* Name;
         std::string Command;
         std::string Reason;
     } const cases[] = {
-        {"file size limit", "ulimit -f 8; exec " + std::string(BMPEDIT_BATCH_BINARY) + " new:300,300 " + target,
+        {"a picture larger than the file size limit",
+         "ulimit -f 8; exec " + std::string(BMPEDIT_BATCH_BINARY) + " new:300,300 " + target, std::strerror(EFBIG)},
+        // The copy of the old file kept while writing in place is what meets
+        // the limit here, at its first write.
+        {"in place over a file larger than the limit",
+         "ln " + target + " " + dir.File("second.bmp") + " && ulimit -f 8 && exec " +
+             std::string(BMPEDIT_BATCH_BINARY) + " new:2,2 " + target,
          std::strerror(EFBIG)},
         {"missing folder", std::string(BMPEDIT_BATCH_BINARY) + " new:2,2 " + dir.File("no/such/x.bmp"),
          std::strerror(ENOENT)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        for (const std::string& name : dir.Names())
+            std::filesystem::remove(dir.File(name));
+        WriteAll(target, old);
         const std::string err = dir.File("err");
-        const int status = std::system(("LC_ALL=C sh -c '" + c.Command + "' 2>" + err).c_str());
+        const int status =
+            std::system(("LC_ALL=C XDG_CACHE_HOME=" + cache.Path() + " sh -c '" + c.Command + "' 2>" + err).c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), 1) << "exit code 1: the save failed";
         const std::vector<uint8_t> bytes = ReadAll(err);
         const std::string text(bytes.begin(), bytes.end());
         EXPECT_NE(text.find(std::string("Невозможно записать файл: ") + c.Reason + "\n"), std::string::npos) << text;
         std::filesystem::remove(err);
-        EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(dir.Names(), std::set<std::string>{"picture.bmp"});
+        EXPECT_EQ(ReadAll(target), old);
+        std::set<std::string> names = dir.Names();
+        names.erase("second.bmp");
+        EXPECT_EQ(names, std::set<std::string>{"picture.bmp"});
     }
 }
