@@ -560,3 +560,52 @@ TEST(SaveFault, InPlaceOverABtrfsQuotaKeepsTheOldFileWhole)
         GTEST_SKIP() << "btrfs quotas: " << r.Output;
     EXPECT_EQ(r.Output, "refused:old:old; refused:old:old; refused:old:old; saved:new:new; ");
 }
+
+// In place, a write that fails after its first bytes went (the file size
+// limit lowered by the parent at the write of the pixels: the write stops
+// at the limit, as on a disk that fills up under it). The old bytes are
+// written back and the copy removed; where even that cannot be done (the
+// limit below the old file's length: the write-back stops there as well) the
+// copy beside the file is kept and holds the whole old file. Either way the
+// save is reported as failed.
+TEST(SaveFault, InPlaceWriteFailingPartWayPutsTheOldBytesBack)
+{
+    const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 47);
+    const std::vector<uint8_t> old(2000, 'o');
+    struct {
+        const char* Name;
+        uint64_t Limit;
+        bool CopyKept;
+    } const cases[] = {{"written back", 2000, false}, {"copy kept", 1000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string target = dir.File("picture.bmp");
+        WriteAll(target, old);
+        ASSERT_EQ(::link(target.c_str(), dir.File("second.bmp").c_str()), 0);
+        child::Options options = FileSizeLimit(1 << 20);
+        options.OnSyscall = [&](const child::SyscallEntry& call) {
+            if (call.Number != SYS_pwrite64 || call.Args[2] != static_cast<uint64_t>(doc.ImageSize) ||
+                child::FdPath(call.Pid, call.Args[0]) != target)
+                return false;
+            const rlimit limit{c.Limit, c.Limit};
+            return ::prlimit(call.Pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
+        };
+        const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, options);
+        ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+        ASSERT_TRUE(r.Acted) << "the pixels were not written in place in one call";
+        EXPECT_EQ(r.Output, Code(BmpError::CannotWrite));
+        std::set<std::string> names = dir.Names();
+        names.erase("second.bmp");
+        names.erase("picture.bmp");
+        if (c.CopyKept) {
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names.begin()->rfind(".picture.bmp.old.", 0), 0u) << *names.begin();
+            EXPECT_EQ(ReadAll(dir.File(*names.begin())), old);
+        } else {
+            EXPECT_TRUE(names.empty()) << *names.begin();
+            EXPECT_EQ(ReadAll(target), old);
+            EXPECT_EQ(ReadAll(dir.File("second.bmp")), old);
+        }
+    }
+}
