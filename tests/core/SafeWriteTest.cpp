@@ -28,7 +28,9 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
@@ -402,6 +404,9 @@ TEST(SaveNewFile, TargetThatIsNoFileIsRefusedWithNothingCreated)
 namespace {
 
 struct KillFixture {
+    KillFixture() = default;
+    explicit KillFixture(const std::string& parent) : Dir(parent) {}
+
     TempDir Dir;
     std::string Target = Dir.File("picture.bmp");
     ImageDocument New = testimg::RandomDocument(MaxImageSide, MaxImageSide, 22);
@@ -685,9 +690,29 @@ TEST(SaveOrder, TheFolderIsSyncedAfterTheRename)
 // system calls: the file is whole, old or new, under both names, or a copy
 // ".picture.bmp.old.XXXXXX" beside it holds the whole old file. Nothing else
 // is left.
+namespace {
+void KillInPlaceAtEverySystemCall(const std::string& parent);
+}  // namespace
+
 TEST(SaveKilled, InPlaceAtEverySystemCallLeavesTheOldFileSomewhere)
 {
-    KillFixture f;
+    // The folder of the temporary files, and tmpfs where the machine has
+    // one at /dev/shm.
+    std::vector<std::string> parents = {"/tmp"};
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC)
+        parents.push_back("/dev/shm");
+    for (const std::string& parent : parents) {
+        SCOPED_TRACE(parent);
+        KillInPlaceAtEverySystemCall(parent);
+    }
+}
+
+namespace {
+
+void KillInPlaceAtEverySystemCall(const std::string& parent)
+{
+    KillFixture f(parent);
     // Of another size than the new picture, so that new headers over old
     // pixels show.
     f.OldBytes = FileBytes(testimg::RandomDocument(MaxImageSide, MaxImageSide - 1, 23));
@@ -739,10 +764,12 @@ TEST(SaveKilled, InPlaceAtEverySystemCallLeavesTheOldFileSomewhere)
         lost += !whole && !copyHoldsOld;
     }
     EXPECT_EQ(lost, 0) << "kills that left the old file nowhere";
-    std::cout << "[ in place ] " << calls << " kills: " << inTarget << " whole in the target, " << inCopy
-              << " only in the copy, " << lost << " lost\n";
+    std::cout << "[ in place, " << parent << " ] " << calls << " kills: " << inTarget << " whole in the target, "
+              << inCopy << " only in the copy, " << lost << " lost\n";
     EXPECT_GT(inCopy, 0) << "no kill met the file part-written: the test did not reach the write";
 }
+
+}  // namespace
 
 // The in-place way killed after a delay, at moments spread over the time a
 // whole save takes: most land inside the copy or inside the one long write
