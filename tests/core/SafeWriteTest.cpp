@@ -713,9 +713,12 @@ namespace {
 void KillInPlaceAtEverySystemCall(const std::string& parent)
 {
     KillFixture f(parent);
-    // Of another size than the new picture, so that new headers over old
-    // pixels show.
-    f.OldBytes = FileBytes(testimg::RandomDocument(MaxImageSide, MaxImageSide - 1, 23));
+    // A smaller picture than the fixture's, since each kill runs a whole
+    // save (under a sanitizer too); the old one of another size, so that
+    // new headers over old pixels show.
+    f.New = testimg::RandomDocument(512, 512, 22);
+    f.NewBytes = FileBytes(f.New);
+    f.OldBytes = FileBytes(testimg::RandomDocument(512, 511, 23));
     const std::string second = f.Dir.File("second.bmp");
     const auto reset = [&] {
         for (const std::string& name : f.Dir.Names())
@@ -745,8 +748,9 @@ void KillInPlaceAtEverySystemCall(const std::string& parent)
             return ++seen >= killAt && ::kill(call.Pid, SIGKILL) == 0;
         };
         const child::Result r = child::Run([&] { return Code(SaveDocument(f.New, f.Target)); }, options);
-        ASSERT_TRUE(r.Acted);
-        EXPECT_FALSE(r.Exited);
+        // Under a sanitizer a run may make fewer calls than the counted one;
+        // a save that ended first must have saved.
+        EXPECT_TRUE(r.Acted ? !r.Exited : r.Output == Code(BmpError::None)) << r.Output;
         const std::vector<uint8_t> seenBytes = ReadAll(f.Target);
         EXPECT_EQ(ReadAll(second), seenBytes);
         std::set<std::string> rest = f.Dir.Names();
