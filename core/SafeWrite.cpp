@@ -518,12 +518,8 @@ public:
         if (!e)
             return {};
         const std::string cache = CacheFolder();
-        if (cache.empty())
+        if (cache.empty() || OpenFolder(cache + "/" + target.Name, cacheTarget_))
             return e;
-        cacheTarget_.Name = target.Name;
-        if (OpenFolder(cache + "/x", cacheTarget_))
-            return e;
-        cacheTarget_.Name = target.Name;
         return MakeIn(cacheTarget_, from, size, false, false);
     }
 
@@ -590,17 +586,36 @@ std::error_code WriteSharingBlocks(const Target& target, int fd, OldCopy& copy, 
                                    uint64_t size, bool& shared)
 {
     shared = false;
+    // A reflink may not end inside the last block of a longer file, so a
+    // longer file is cut first: only where the copy shares its blocks, which
+    // shows that reflinks work here and can put them back.
+    const bool cut = oldSize > size;
+    if (cut && !copy.Shared())
+        return {};
     NewFile staged;
     if (staged.Create(target, 0600, ".new."))
         return {};
     shared = true;
     if (!WriteParts(staged.get(), parts) || !Sync(staged.get()))
         return Cause();
-    // A reflink may not end inside the last block of a longer file: the
-    // file is cut first.
-    const bool cut = oldSize > size;
-    if ((!cut || ::ftruncate(fd, static_cast<off_t>(size)) == 0) && ::ioctl(fd, FICLONE, staged.get()) == 0 &&
-        ::ftruncate(fd, static_cast<off_t>(size)) == 0 && Sync(fd))
+    if (cut && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        const std::error_code e = Cause();
+        if (!copy.Restore(fd, oldSize))
+            copy.Keep();
+        return e;
+    }
+    if (::ioctl(fd, FICLONE, staged.get()) != 0) {
+        const int error = errno;
+        // No reflinks here: nothing has changed, the ordinary way is left.
+        if (!cut && (error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == EINVAL)) {
+            shared = false;
+            return {};
+        }
+        if (!copy.Restore(fd, oldSize))
+            copy.Keep();
+        return Cause(error);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0 && Sync(fd))
         return {};
     const std::error_code e = Cause();
     if (!copy.Restore(fd, oldSize))
