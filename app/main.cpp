@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     // --help and --version answer on any terminal. It is read as bytes, so
     // that a file name opens as given, whatever its encoding.
     setApplicationIdentity();
+    // A file size limit fails a save (reported, the picture kept) instead of
+    // killing the editor with the user's unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     const CommandLineRequest request = readCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!request.start) {
         std::fputs(request.output.toLocal8Bit().constData(), stdout);

@@ -166,8 +166,13 @@ int Execute(const Source& source, const std::vector<Step>& steps, const std::str
             return ExitFailed;
         }
     }
-    if (BmpError e = SaveDocument(doc, target); e != BmpError::None) {
-        err << target << ": " << MessageText(e) << "\n";
+    // The editor's message, then the system's reason.
+    std::error_code cause;
+    if (BmpError e = SaveDocument(doc, target, &cause); e != BmpError::None) {
+        err << target << ": " << MessageText(e);
+        if (cause)
+            err << ": " << cause.message();
+        err << "\n";
         return ExitFailed;
     }
     return ExitOk;

@@ -1,9 +1,15 @@
 #include "batch/Batch.h"
 
+#include <clocale>
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    // A file size limit fails a save with EFBIG (reported) instead of
+    // killing the tool; the system's reasons come in the user's language.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::setlocale(LC_MESSAGES, "");
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         return batch::Run(args, std::cout, std::cerr);

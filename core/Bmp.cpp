@@ -223,17 +223,21 @@ void SerializeBmpHeaders(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih,
 }
 
 BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
-                      const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size)
+                      const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size, std::error_code* cause)
 {
     uint8_t head[BmpHeadersSize];
     SerializeBmpHeaders(fileHeader, infoHeader, head);
     const std::span<const uint8_t> parts[] = {head, {pixels, size}};
-    return WriteFileSafely(path, parts) ? BmpError::None : BmpError::CannotWrite;
+    const std::error_code e = WriteFileSafely(path, parts);
+    if (cause)
+        *cause = e;
+    return e ? BmpError::CannotWrite : BmpError::None;
 }
 
-BmpError SaveDocument(const ImageDocument& doc, const std::string& path)
+BmpError SaveDocument(const ImageDocument& doc, const std::string& path, std::error_code* cause)
 {
-    return WriteBmpFile(path, doc.FileHeader, doc.InfoHeader, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+    return WriteBmpFile(path, doc.FileHeader, doc.InfoHeader, doc.Bits.get(), static_cast<size_t>(doc.ImageSize),
+                        cause);
 }
 
 BmpError LoadDocument(ImageDocument& doc, const std::string& path)

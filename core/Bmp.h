@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <system_error>
 
 enum class BmpError {
     None,
@@ -61,12 +62,14 @@ void SerializeBmpHeaders(const BITMAPFILEHEADER& fileHeader, const BITMAPINFOHEA
 
 // Writes the headers and size bytes of pixels to path through
 // WriteFileSafely (core/SafeWrite.h): the file keeps its links, owner,
-// group, mode and attributes; CannotWrite on any failure.
+// group, mode and attributes; CannotWrite on any failure, with the system's
+// cause in *cause when it is given (cleared on success).
 BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
-                      const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size);
+                      const BITMAPINFOHEADER& infoHeader, const uint8_t* pixels, size_t size,
+                      std::error_code* cause = nullptr);
 
 // Writes the document to path (nothing in the document changes).
-BmpError SaveDocument(const ImageDocument& doc, const std::string& path);
+BmpError SaveDocument(const ImageDocument& doc, const std::string& path, std::error_code* cause = nullptr);
 
 // Loads path into the document: on success the document holds the file's
 // image under that name, Untitled false; on failure it is as it

@@ -36,9 +36,8 @@ inline constexpr const char* RotateTooLarge =
 // The filter dialog, on Enter in a cell that holds no number.
 inline constexpr const char* CoefficientNotNumber = "Значение коэффициента должно быть целым числом";
 
-// The unsaved-changes question: these two around the file name.
-inline constexpr const char* SaveChangesBefore = "Сохранить изменения в файле \"";
-inline constexpr const char* SaveChangesAfter = "\"?";
+// The unsaved-changes question; %1 stands for the file name.
+inline constexpr const char* SaveChanges = "Сохранить изменения в файле \"%1\"?";
 
 }  // namespace msg
 

@@ -20,7 +20,7 @@ need_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libgtest-dev
                 libbenchmark-dev librsvg2-bin)
 # The save tests set a POSIX ACL on a file with setfacl.
-TEST_PACKAGES=(acl)
+TEST_PACKAGES=(acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstools)   # and the filesystems the save tests mount
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the

@@ -26,8 +26,7 @@ bool MainWindow::maybeSave()
 {
     if (!isModified())
         return true;
-    const QString text = uiText(msg::SaveChangesBefore) + displayFileName(document().FileName) +
-                         uiText(msg::SaveChangesAfter);
+    const QString text = uiText(msg::SaveChanges).arg(displayFileName(document().FileName));
     switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
     case MessageAnswer::Yes:
         // The pending command goes on only when the changes are safe: a

@@ -13,18 +13,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
 #include <grp.h>
 #include <pwd.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
@@ -120,6 +126,10 @@ std::string FixtureParent()
     return parent;
 }
 
+// A group other than the user's own, of which the user is made a member by
+// the child (support/ChildProcess.h, OtherGroup).
+gid_t OtherGroupOf(const Account& user) { return user.Gid == 4 ? 5 : 4; }
+
 // Gives a file to a user and group with a mode; "" or why it cannot.
 std::string Give(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
 {
@@ -200,6 +210,39 @@ const FaithfulCase FaithfulCases[] = {
      [](Scene& s) { return FolderMode(s.Folder, 01777) + Give(s.File, 0, 0, 0666); }},
     {"read_only_file", Saver::Nobody, Way::Refused,
      [](Scene& s) { return FolderMode(s.Folder, 0777) + Give(s.File, s.User.Uid, s.User.Gid, 0444); }},
+    {"read_only_file_saved_by_root", Saver::Root, Way::Refused,
+     [](Scene& s) { return ::chmod(s.File.c_str(), 0444) == 0 ? "" : std::string("chmod"); }},
+    {"set_group_id_file", Saver::Root, Way::Replaced,
+     [](Scene& s) { return ::chmod(s.File.c_str(), 02644) == 0 ? "" : std::string("chmod"); }},
+    {"sticky_file", Saver::Root, Way::Replaced,
+     [](Scene& s) { return ::chmod(s.File.c_str(), 01644) == 0 ? "" : std::string("chmod"); }},
+    {"set_group_id_file_of_a_user", Saver::Nobody, Way::Replaced,
+     [](Scene& s) { return FolderMode(s.Folder, 0777) + Give(s.File, s.User.Uid, s.User.Gid, 02664); }},
+    // The user's own file in another of the user's groups: the new file is
+    // made in the user's first group and must be given the file's.
+    {"own_file_in_another_of_the_users_groups", Saver::Nobody, Way::Replaced,
+     [](Scene& s) { return FolderMode(s.Folder, 0777) + Give(s.File, s.User.Uid, OtherGroupOf(s.User), 0640); }},
+    // A label only a privileged process may set: a new file made by the
+    // user could not carry it.
+    {"security_attribute_set_by_root", Saver::Nobody, Way::InPlace,
+     [](Scene& s) {
+         const std::string given = FolderMode(s.Folder, 0777) + Give(s.File, s.User.Uid, s.User.Gid, 0640);
+         if (!given.empty())
+             return given;
+         return ::setxattr(s.File.c_str(), "security.bmpedit-test", "root", 4, 0) == 0
+                    ? ""
+                    : std::string("this filesystem refuses security attributes (") + std::strerror(errno) + ")";
+     }},
+    // The folder's default ACL would give a new file entries the old one did
+    // not have.
+    {"file_without_acl_in_a_folder_with_a_default_acl", Saver::Root, Way::Replaced,
+     [](Scene& s) {
+         if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+             return std::string("setfacl is not installed");
+         const std::string command = "setfacl -d -m u:" + std::to_string(s.User.Uid) + ":rwx,g:" +
+                                     std::to_string(s.User.Gid) + ":rw '" + s.Folder + "'";
+         return std::system(command.c_str()) == 0 ? "" : std::string("this filesystem refuses ACLs");
+     }},
 };
 
 // Each case with and without unnamed files (O_TMPFILE).
@@ -246,8 +289,17 @@ TEST_P(SaveKeepsWhatTheFileWas, ThroughEveryNameWithItsOwnerModeAndAttributes)
     if (c.By == Saver::Nobody) {
         options.User = s.User.Uid;
         options.Group = s.User.Gid;
+        options.OtherGroup = OtherGroupOf(s.User);
     }
-    const child::Result r = child::Run([&] { return Code(SaveDocument(doc, s.SavePath)); }, options);
+    // The user's cache folder, for a copy of a file written in place where
+    // none can be made beside it.
+    const std::string cache = dir.File("cache");
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(cache.c_str(), s.User.Uid, s.User.Gid), 0);
+    const child::Result r = child::Run([&] {
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        return Code(SaveDocument(doc, s.SavePath));
+    }, options);
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
 
     const bool saved = c.Expected != Way::Refused;
@@ -262,6 +314,11 @@ TEST_P(SaveKeepsWhatTheFileWas, ThroughEveryNameWithItsOwnerModeAndAttributes)
     else
         EXPECT_EQ(after.Inode, before.Inode) << "expected the old file written in place";
     EXPECT_EQ(Entries(s.Folder), entriesBefore) << "no file is left or lost in the folder";
+    EXPECT_TRUE(Entries(cache).empty() || Entries(cache) == std::set<std::string>{"bmpedit"})
+        << "no copy is left in the cache";
+    if (Entries(cache).count("bmpedit")) {
+        EXPECT_TRUE(Entries(cache + "/bmpedit").empty()) << "no copy is left in the cache";
+    }
     struct stat link {};
     EXPECT_TRUE(::lstat(s.SavePath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) == (s.SavePath != s.File))
         << "a link saved through stays a link";
@@ -347,6 +404,9 @@ TEST(SaveNewFile, TargetThatIsNoFileIsRefusedWithNothingCreated)
 namespace {
 
 struct KillFixture {
+    KillFixture() = default;
+    explicit KillFixture(const std::string& parent) : Dir(parent) {}
+
     TempDir Dir;
     std::string Target = Dir.File("picture.bmp");
     ImageDocument New = testimg::RandomDocument(MaxImageSide, MaxImageSide, 22);
@@ -447,5 +507,391 @@ TEST(SaveKilled, PartWayThroughTheWriteLeavesTheOldOrTheNewFileOnly)
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         f.Check("killed after " + std::to_string(percent) + "% of a save's time");
+    }
+}
+
+namespace {
+
+// Sets a kernel setting for the scope of a test and puts it back after.
+class KernelSetting {
+public:
+    KernelSetting(std::string file, const std::string& value) : file_(std::move(file))
+    {
+        const std::vector<uint8_t> old = ReadAll(file_);
+        old_.assign(old.begin(), old.end());
+        std::ofstream out(file_);
+        set_ = !old_.empty() && static_cast<bool>(out << value << std::flush);
+    }
+    ~KernelSetting()
+    {
+        if (set_) {
+            std::ofstream out(file_);
+            out << old_ << std::flush;
+        }
+    }
+    bool Set() const { return set_; }
+
+private:
+    std::string file_;
+    std::string old_;
+    bool set_ = false;
+};
+
+}  // namespace
+
+// A link planted by another user in a sticky, world-writable folder (as in
+// /tmp) pointing at a file of root. With fs.protected_symlinks on, the kernel
+// refuses to follow it for root, as it refuses `echo x > link`: the save is
+// refused with that cause and nothing changes. A link of the folder's owner
+// is followed as ever.
+TEST(SaveThroughALink, TheKernelRefusesIsRefusedWithNothingChanged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tests do not run as root, so they cannot plant another user's link";
+    const Account nobody = Nobody();
+    if (!nobody.Found)
+        GTEST_SKIP() << "no user nobody on this machine";
+    KernelSetting protectedLinks("/proc/sys/fs/protected_symlinks", "1");
+    if (!protectedLinks.Set())
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    const ImageDocument doc = testimg::RandomDocument(9, 7, 31);
+    for (const bool plantedByAnother : {true, false}) {
+        SCOPED_TRACE(plantedByAnother ? "another user's link" : "the folder owner's link");
+        TempDir dir;
+        const std::string shared = dir.File("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string victim = dir.File("victim");
+        const std::vector<uint8_t> victimBytes = {'r', 'o', 'o', 't', 's'};
+        WriteAll(victim, victimBytes);
+        const std::string link = shared + "/pic.bmp";
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        if (plantedByAnother) {
+            ASSERT_EQ(::lchown(link.c_str(), nobody.Uid, nobody.Gid), 0);
+        }
+        std::error_code cause;
+        const BmpError e = SaveDocument(doc, link, &cause);
+        struct stat st {};
+        EXPECT_TRUE(::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link stays a link";
+        EXPECT_EQ(Entries(shared), std::set<std::string>{"pic.bmp"});
+        EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"shared", "victim"}));
+        if (plantedByAnother) {
+            EXPECT_EQ(e, BmpError::CannotWrite);
+            EXPECT_EQ(cause, std::errc::permission_denied) << cause.message();
+            EXPECT_EQ(ReadAll(victim), victimBytes);
+        } else {
+            EXPECT_EQ(e, BmpError::None) << cause.message();
+            EXPECT_EQ(ReadAll(victim), FileBytes(doc));
+        }
+    }
+}
+
+// Names of 245 to 255 bytes (the longest a folder takes): the hidden names
+// beside them (of the new file, of the copy kept while writing in place)
+// must fit as well. Each saved over an existing file, replacing it and in
+// place, with and without unnamed files.
+TEST(SaveLongName, OverAnExistingFileUpToTheLongestName)
+{
+    const ImageDocument doc = testimg::RandomDocument(6, 5, 32);
+    for (size_t length = 245; length <= NAME_MAX; ++length)
+        for (const bool secondName : {false, true})
+            for (const bool unnamedFiles : {true, false}) {
+                SCOPED_TRACE(testing::Message() << length << " bytes" << (secondName ? ", in place" : "")
+                                                << (unnamedFiles ? "" : ", without unnamed files"));
+                TempDir dir;
+                const std::string name = std::string(length - 4, 'n') + ".bmp";
+                WriteAll(dir.File(name), {'o', 'l', 'd'});
+                if (secondName) {
+                    ASSERT_EQ(::link(dir.File(name).c_str(), dir.File("second").c_str()), 0);
+                }
+                const std::set<std::string> before = dir.Names();
+                child::Options options;
+                if (!unnamedFiles)
+                    options.TmpFileErrno = EOPNOTSUPP;
+                const child::Result r = child::Run([&] { return Code(SaveDocument(doc, dir.File(name))); }, options);
+                ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+                EXPECT_EQ(r.Output, Code(BmpError::None));
+                EXPECT_EQ(ReadAll(dir.File(name)), FileBytes(doc));
+                EXPECT_EQ(dir.Names(), before);
+            }
+}
+
+// A filesystem that keeps no extended attributes (every attribute call
+// fails with ENOTSUP) or no modes (fchmod fails with ENOSYS, as on a FUSE
+// vfat mount): saving over an existing file succeeds all the same, by either
+// way.
+TEST(SaveMetadata, WhatTheFilesystemDoesNotKeepIsSkipped)
+{
+    struct {
+        const char* Name;
+        std::vector<std::pair<long, int>> Calls;
+    } const filesystems[] = {
+        {"no extended attributes",
+         {{SYS_flistxattr, ENOTSUP}, {SYS_fgetxattr, ENOTSUP}, {SYS_fsetxattr, ENOTSUP}, {SYS_fremovexattr, ENOTSUP}}},
+        {"no modes", {{SYS_fchmod, ENOSYS}}},
+    };
+    const ImageDocument doc = testimg::RandomDocument(6, 5, 33);
+    for (const auto& fs : filesystems)
+        for (const bool secondName : {false, true}) {
+            SCOPED_TRACE(testing::Message() << fs.Name << (secondName ? ", in place" : ""));
+            TempDir dir;
+            const std::string target = dir.File("picture.bmp");
+            WriteAll(target, {'o', 'l', 'd'});
+            if (secondName) {
+                ASSERT_EQ(::link(target.c_str(), dir.File("second.bmp").c_str()), 0);
+            }
+            const std::set<std::string> before = dir.Names();
+            child::Options options;
+            options.FailingCalls = fs.Calls;
+            const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, options);
+            ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+            EXPECT_EQ(r.Output, Code(BmpError::None));
+            EXPECT_EQ(ReadAll(target), FileBytes(doc));
+            EXPECT_EQ(dir.Names(), before);
+        }
+}
+
+// The order of the last steps of a save, seen from its system calls: the
+// new file is synced before it gets the target's name (by a rename over an
+// old file, a link for a new one), and the folder is synced after that.
+TEST(SaveOrder, TheFolderIsSyncedAfterTheRename)
+{
+    const ImageDocument doc = testimg::RandomDocument(6, 5, 34);
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        TempDir dir;
+        const std::string target = dir.File("picture.bmp");
+        if (existing)
+            WriteAll(target, {'o', 'l', 'd'});
+        std::vector<std::string> steps;
+        child::Options options;
+        options.OnSyscall = [&](const child::SyscallEntry& call) {
+            if (call.Number == SYS_fsync || call.Number == SYS_fdatasync) {
+                const std::string path = child::FdPath(call.Pid, call.Args[0]);
+                steps.push_back(path == dir.Path() ? "sync folder" : path.rfind(dir.Path() + "/", 0) == 0 ? "sync file"
+                                                                                                           : "sync other");
+            } else if (IsRename(call.Number) || call.Number == SYS_linkat) {
+                steps.push_back("name");
+            }
+            return false;
+        };
+        const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, options);
+        ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+        EXPECT_EQ(r.Output, Code(BmpError::None));
+        // Replacing an unnamed file links it to a hidden name, then renames.
+        const std::vector<std::string> expected = existing
+                                                      ? std::vector<std::string>{"sync file", "name", "name", "sync folder"}
+                                                      : std::vector<std::string>{"sync file", "name", "sync folder"};
+        EXPECT_EQ(steps, expected);
+    }
+}
+
+// The in-place way (a second name) killed at the entry of each of its
+// system calls: the file is whole, old or new, under both names, or a copy
+// ".picture.bmp.old.XXXXXX" beside it holds the whole old file. Nothing else
+// is left.
+namespace {
+void KillInPlaceAtEverySystemCall(const std::string& parent);
+}  // namespace
+
+TEST(SaveKilled, InPlaceAtEverySystemCallLeavesTheOldFileSomewhere)
+{
+    // The folder of the temporary files, and tmpfs where the machine has
+    // one at /dev/shm.
+    std::vector<std::string> parents = {"/tmp"};
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC)
+        parents.push_back("/dev/shm");
+    for (const std::string& parent : parents) {
+        SCOPED_TRACE(parent);
+        KillInPlaceAtEverySystemCall(parent);
+    }
+}
+
+namespace {
+
+void KillInPlaceAtEverySystemCall(const std::string& parent)
+{
+    KillFixture f(parent);
+    // A smaller picture than the fixture's, since each kill runs a whole
+    // save (under a sanitizer too); the old one of another size, so that
+    // new headers over old pixels show.
+    f.New = testimg::RandomDocument(512, 512, 22);
+    f.NewBytes = FileBytes(f.New);
+    f.OldBytes = FileBytes(testimg::RandomDocument(512, 511, 23));
+    const std::string second = f.Dir.File("second.bmp");
+    const auto reset = [&] {
+        for (const std::string& name : f.Dir.Names())
+            std::filesystem::remove(f.Dir.File(name));
+        WriteAll(f.Target, f.OldBytes);
+        ASSERT_EQ(::link(f.Target.c_str(), second.c_str()), 0);
+    };
+    reset();
+    int calls = 0;
+    child::Options counting;
+    counting.OnSyscall = [&](const child::SyscallEntry&) {
+        ++calls;
+        return false;
+    };
+    const child::Result whole = child::Run([&] { return Code(SaveDocument(f.New, f.Target)); }, counting);
+    ASSERT_TRUE(whole.Exited && whole.Status == 0 && whole.Output == Code(BmpError::None)) << whole.Output;
+    ASSERT_EQ(ReadAll(second), f.NewBytes);
+    EXPECT_EQ(f.Dir.Names(), (std::set<std::string>{"picture.bmp", "second.bmp"}));
+
+    int lost = 0, inTarget = 0, inCopy = 0;
+    for (int killAt = 1; killAt <= calls; ++killAt) {
+        SCOPED_TRACE(testing::Message() << "killed at system call " << killAt << " of " << calls);
+        reset();
+        int seen = 0;
+        child::Options options;
+        options.OnSyscall = [&](const child::SyscallEntry& call) {
+            return ++seen >= killAt && ::kill(call.Pid, SIGKILL) == 0;
+        };
+        const child::Result r = child::Run([&] { return Code(SaveDocument(f.New, f.Target)); }, options);
+        // Under a sanitizer a run may make fewer calls than the counted one;
+        // a save that ended first must have saved.
+        EXPECT_TRUE(r.Acted ? !r.Exited : r.Output == Code(BmpError::None)) << r.Output;
+        const std::vector<uint8_t> seenBytes = ReadAll(f.Target);
+        EXPECT_EQ(ReadAll(second), seenBytes);
+        std::set<std::string> rest = f.Dir.Names();
+        rest.erase("picture.bmp");
+        rest.erase("second.bmp");
+        bool copyHoldsOld = false;
+        for (const std::string& name : rest) {
+            EXPECT_EQ(name.rfind(".picture.bmp.old.", 0), 0u) << name;
+            copyHoldsOld = copyHoldsOld || ReadAll(f.Dir.File(name)) == f.OldBytes;
+        }
+        EXPECT_LE(rest.size(), 1u);
+        const bool whole = seenBytes == f.OldBytes || seenBytes == f.NewBytes;
+        inTarget += whole;
+        inCopy += !whole && copyHoldsOld;
+        lost += !whole && !copyHoldsOld;
+    }
+    EXPECT_EQ(lost, 0) << "kills that left the old file nowhere";
+    std::cout << "[ in place, " << parent << " ] " << calls << " kills: " << inTarget << " whole in the target, "
+              << inCopy << " only in the copy, " << lost << " lost\n";
+    EXPECT_GT(inCopy, 0) << "no kill met the file part-written: the test did not reach the write";
+}
+
+}  // namespace
+
+// The in-place way killed after a delay, at moments spread over the time a
+// whole save takes: most land inside the copy or inside the one long write
+// of the pixels, which no kill at a system call's entry reaches.
+TEST(SaveKilled, InPlacePartWayThroughLeavesTheOldFileSomewhere)
+{
+    KillFixture f;
+    f.OldBytes = FileBytes(testimg::RandomDocument(MaxImageSide, MaxImageSide - 1, 24));
+    const std::string second = f.Dir.File("second.bmp");
+    const auto reset = [&] {
+        for (const std::string& name : f.Dir.Names())
+            std::filesystem::remove(f.Dir.File(name));
+        WriteAll(f.Target, f.OldBytes);
+        ASSERT_EQ(::link(f.Target.c_str(), second.c_str()), 0);
+    };
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(SaveDocument(f.New, f.Target), BmpError::None);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    int lost = 0, inCopy = 0;
+    for (int percent = 5; percent < 100; percent += 10) {
+        SCOPED_TRACE(testing::Message() << "killed after " << percent << "% of a save's time");
+        reset();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            ::_exit(SaveDocument(f.New, f.Target) == BmpError::None ? 0 : 1);
+        std::this_thread::sleep_for(whole * percent / 100);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::vector<uint8_t> seen = ReadAll(f.Target);
+        EXPECT_EQ(ReadAll(second), seen);
+        bool copyHoldsOld = false;
+        for (const std::string& name : f.Dir.Names())
+            if (name != "picture.bmp" && name != "second.bmp") {
+                EXPECT_EQ(name.rfind(".picture.bmp.old.", 0), 0u) << name;
+                copyHoldsOld = copyHoldsOld || ReadAll(f.Dir.File(name)) == f.OldBytes;
+            }
+        const bool wholeFile = seen == f.OldBytes || seen == f.NewBytes;
+        inCopy += !wholeFile && copyHoldsOld;
+        lost += !wholeFile && !copyHoldsOld;
+    }
+    EXPECT_EQ(lost, 0) << "kills that left the old file nowhere";
+    std::cout << "[ in place ] 10 timed kills: " << inCopy << " only in the copy, " << lost << " lost\n";
+}
+
+// The batch tool as an ordinary user in a folder of the user's own, with a
+// bare file name: the picture is made there, the user's.
+TEST(SaveBatch, BareFileNameInTheUsersOwnFolder)
+{
+    const Account nobody = Nobody();
+    if (::geteuid() != 0 || !nobody.Found)
+        GTEST_SKIP() << "needs root and the user nobody to run the tool as an ordinary user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string home = dir.File("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), nobody.Uid, nobody.Gid), 0);
+    child::Options options;
+    options.User = nobody.Uid;
+    options.Group = nobody.Gid;
+    const child::Result r = child::Run([&] {
+        if (::chdir(home.c_str()) != 0)
+            return std::string("chdir");
+        const int status = std::system((std::string(BMPEDIT_BATCH_BINARY) + " new:2,2 out.bmp").c_str());
+        return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }, options);
+    ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
+    EXPECT_EQ(r.Output, "0");
+    struct stat st {};
+    ASSERT_EQ(::stat((home + "/out.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody.Uid);
+    EXPECT_EQ(st.st_size, 54 + 2 * 8);
+    EXPECT_EQ(Entries(home), std::set<std::string>{"out.bmp"});
+}
+
+// Under a file size limit smaller than what it writes the batch tool is not
+// killed (SIGXFSZ): it reports the failure with the system's reason and the
+// old file is whole. A missing folder's reason is told the same way.
+TEST(SaveBatch, FailuresEndWithTheSystemsReason)
+{
+    TempDir dir, cache;
+    const std::string target = dir.File("picture.bmp");
+    const std::vector<uint8_t> old(20000, 'o');
+    struct {
+        const char* Name;
+        std::string Command;
+        std::string Reason;
+    } const cases[] = {
+        {"a picture larger than the file size limit",
+         "ulimit -f 8; exec " + std::string(BMPEDIT_BATCH_BINARY) + " new:300,300 " + target, std::strerror(EFBIG)},
+        // The copy of the old file kept while writing in place is what meets
+        // the limit here, at its first write.
+        {"in place over a file larger than the limit",
+         "ln " + target + " " + dir.File("second.bmp") + " && ulimit -f 8 && exec " +
+             std::string(BMPEDIT_BATCH_BINARY) + " new:2,2 " + target,
+         std::strerror(EFBIG)},
+        {"missing folder", std::string(BMPEDIT_BATCH_BINARY) + " new:2,2 " + dir.File("no/such/x.bmp"),
+         std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& name : dir.Names())
+            std::filesystem::remove(dir.File(name));
+        WriteAll(target, old);
+        const std::string err = dir.File("err");
+        const int status =
+            std::system(("LC_ALL=C XDG_CACHE_HOME=" + cache.Path() + " sh -c '" + c.Command + "' 2>" + err).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "exit code 1: the save failed";
+        const std::vector<uint8_t> bytes = ReadAll(err);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find(std::string("Невозможно записать файл: ") + c.Reason + "\n"), std::string::npos) << text;
+        std::filesystem::remove(err);
+        EXPECT_EQ(ReadAll(target), old);
+        std::set<std::string> names = dir.Names();
+        names.erase("second.bmp");
+        EXPECT_EQ(names, std::set<std::string>{"picture.bmp"});
     }
 }

@@ -252,6 +252,10 @@ copy_and_paste_between_editors() {
 start_x
 start_editor
 find_window "Безымянный$CAPTION_SUFFIX"
+# A file size limit must fail a save, not kill the editor with the user's
+# work: the editor ignores SIGXFSZ (25, bit 24 of the mask).
+sig_ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$EDITOR_PID/status")
+(( (16#$sig_ignored >> 24) & 1 )) || fail "the editor does not ignore SIGXFSZ (SigIgn $sig_ignored)"
 # At the size it starts with, the window shows the whole start-up picture
 # and the scroll area's colour right of it and below it.
 find_picture_area

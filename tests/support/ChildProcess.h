@@ -32,6 +32,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -63,12 +65,17 @@ struct Options {
     // -1 for none.
     long FailingCall = -1;
     int FailingCallErrno = 0;
+    // More such calls, each with its errno (as a filesystem without
+    // extended attributes fails all four attribute calls).
+    std::vector<std::pair<long, int>> FailingCalls;
     // The errno every open with O_TMPFILE fails with; 0 for none.
     int TmpFileErrno = 0;
     // The user and group the child runs as (no supplementary groups); -1
     // keeps the parent's.
     int64_t User = -1;
     int64_t Group = -1;
+    // One supplementary group the child keeps; -1 for none.
+    int64_t OtherGroup = -1;
     // Runs in the parent at the entry of each system call of the child until
     // it returns true (it has acted); the child is stopped meanwhile.
     std::function<bool(const SyscallEntry&)> OnSyscall;
@@ -154,6 +161,14 @@ inline bool RefuseCall(uint32_t number, int error)
     });
 }
 
+inline bool RefuseCalls(const std::vector<std::pair<long, int>>& calls)
+{
+    for (const auto& [number, error] : calls)
+        if (!RefuseCall(static_cast<uint32_t>(number), error))
+            return false;
+    return true;
+}
+
 inline bool RefuseUnnamedFiles(int error)
 {
 #ifdef __NR_open
@@ -179,11 +194,12 @@ inline bool RefuseUnnamedFiles(int error)
     });
 }
 
-inline bool DropTo(int64_t user, int64_t group)
+inline bool DropTo(int64_t user, int64_t group, int64_t otherGroup)
 {
     const auto gid = static_cast<gid_t>(group);
     const auto uid = static_cast<uid_t>(user);
-    return (group < 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0)) &&
+    const auto other = static_cast<gid_t>(otherGroup);
+    return (group < 0 || (::setgroups(otherGroup < 0 ? 0 : 1, &other) == 0 && ::setresgid(gid, gid, gid) == 0)) &&
            (user < 0 || ::setresuid(uid, uid, uid) == 0);
 }
 
@@ -227,7 +243,9 @@ constexpr int BodyThrew = 121;
         ::_exit(SetupFailed);
     if (options.TmpFileErrno && !RefuseUnnamedFiles(options.TmpFileErrno))
         ::_exit(SetupFailed);
-    if (!DropTo(options.User, options.Group))
+    if (!RefuseCalls(options.FailingCalls))
+        ::_exit(SetupFailed);
+    if (!DropTo(options.User, options.Group, options.OtherGroup))
         ::_exit(SetupFailed);
     std::string output;
     int code = 0;
