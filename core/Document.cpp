@@ -60,10 +60,8 @@ struct FillPattern {
     }
 };
 
-// Each routine fills the n bytes at p, which start at a pixel and are all
-// pixel bytes, and writes nothing outside them.
-
-// Builds the first row, then copies it to the others.
+// The portable path: builds the first row, then copies it to the others (the
+// C library's copy is as fast as a 128-bit fill written by hand).
 void FillRowsScalar(uint8_t* first, size_t rowBytes, size_t stride, int32_t height, const FillPattern& pattern)
 {
     for (size_t i = 0; i < rowBytes; i += 3)
@@ -74,42 +72,17 @@ void FillRowsScalar(uint8_t* first, size_t rowBytes, size_t stride, int32_t heig
 
 #if defined(__x86_64__)
 
-// A store at offset k takes the pattern from byte k mod 3. The aligned stores
-// of the middle leave at most a vector's length uncovered at either end,
-// which one unaligned store at each end fills; the overlaps store the same
-// bytes twice.
-
-__attribute__((target("sse4.1"))) void FillSpanSse(uint8_t* p, size_t n, const FillPattern& pattern)
-{
-    if (n < 16) {
-        for (size_t i = 0; i < n; i += 3)
-            std::memcpy(p + i, pattern.Bytes, 3);
-        return;
-    }
-    auto from = [&](size_t offset) { return reinterpret_cast<const __m128i*>(pattern.Bytes + offset % 3); };
-    const size_t start = (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
-    const __m128i r0 = _mm_loadu_si128(from(start)), r1 = _mm_loadu_si128(from(start + 16)),
-                  r2 = _mm_loadu_si128(from(start + 32));
-    size_t i = start;
-    for (; i + 48 <= n; i += 48) {
-        __m128i* q = reinterpret_cast<__m128i*>(p + i);
-        _mm_store_si128(q, r0);
-        _mm_store_si128(q + 1, r1);
-        _mm_store_si128(q + 2, r2);
-    }
-    if (i + 16 <= n) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + i), r0);
-        if (i + 32 <= n)
-            _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), r1);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_loadu_si128(from(0)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), _mm_loadu_si128(from(n - 16)));
-}
+// Fills the n bytes at p, which start at a pixel and are all pixel bytes, and
+// writes nothing outside them. A store at offset k takes the pattern from
+// byte k mod 3. The aligned stores of the middle leave at most a vector's
+// length uncovered at either end, which one unaligned store at each end
+// fills; the overlaps store the same bytes twice.
 
 __attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, const FillPattern& pattern)
 {
     if (n < 32) {
-        FillSpanSse(p, n, pattern);
+        for (size_t i = 0; i < n; i += 3)
+            std::memcpy(p + i, pattern.Bytes, 3);
         return;
     }
     auto from = [&](size_t offset) { return reinterpret_cast<const __m256i*>(pattern.Bytes + offset % 3); };
@@ -147,7 +120,6 @@ void Image::FillImage(TColor colour)
     const FillSpan fill = ChoosePath<FillSpan>({
         {SimdLevel::Scalar, nullptr},
 #if defined(__x86_64__)
-        {SimdLevel::Sse41, FillSpanSse},
         {SimdLevel::Avx2, FillSpanAvx2},
 #endif
     });

@@ -54,40 +54,6 @@ void BlurScalar(uint8_t* bits, int height, int stride, int count)
     }
 }
 
-#if defined(__x86_64__)
-// Sixteen results at a time. All four loads come before the store, and the
-// next block starts where this one's store ended, so the bytes beyond it that
-// this block read (row[o + 16 .. o + 18]) are still the old ones.
-void BlurRowSse2(uint8_t* row, const uint8_t* next, int count)
-{
-    const __m128i zero = _mm_setzero_si128();
-    int o = 0;
-    for (; o + 16 <= count; o += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + o));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + o + 3));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + o));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + o + 3));
-        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-        lo = _mm_srli_epi16(lo, 2);
-        hi = _mm_srli_epi16(hi, 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + o), _mm_packus_epi16(lo, hi));
-    }
-    BlurRowScalar(row + o, next + o, count - o);
-}
-
-void BlurSse2(uint8_t* bits, int height, int stride, int count)
-{
-    for (int y = 0; y < height - 1; ++y) {
-        uint8_t* row = bits + static_cast<size_t>(y) * stride;
-        BlurRowSse2(row, row + stride, count);
-    }
-}
-
-#endif
-
 #if defined(__aarch64__)
 void BlurNeon(uint8_t* bits, int height, int stride, int count)
 {
@@ -439,7 +405,6 @@ void BlurImage(ImageDocument& doc)
     Blur(doc, ChoosePath<BlurPass>({
                   {SimdLevel::Scalar, BlurScalar},
 #if defined(__x86_64__)
-                  {SimdLevel::Sse41, BlurSse2},
                   {SimdLevel::Avx2, BlurAvx2},
 #endif
 #if defined(__aarch64__)
