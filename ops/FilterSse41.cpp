@@ -34,6 +34,7 @@ struct DoubleLanes {
         __m128d Low, High;
     };
     static constexpr int Rows = 1;
+    static constexpr int Width = 4;   // two pairs of doubles
     static constexpr int Vectors = 5;
     __m128d Sums[2 * Vectors];
 
