@@ -33,9 +33,3 @@ void FilterSse41(const uint8_t* src, uint8_t* dst, int width, int height, int st
 void FilterNeon(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                 const std::array<float, KernelCells>& coef);
 #endif
-
-// x * k + c with a single rounding, as std::fmaf, from double arithmetic
-// alone: the product is exact in double; the sum is rounded to odd (TwoSum
-// gives its error, and an inexact even result is moved to its odd neighbour
-// toward the exact sum), which rounds to float exactly as the exact sum does.
-float FusedMultiplyAddByDoubles(float x, float k, float c);

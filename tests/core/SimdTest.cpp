@@ -61,9 +61,8 @@ TEST(SimdLevel, EveryLevelUpToTheProcessorsIsEnumeratedInOrder)
 // active one.
 TEST(SimdLevel, ChoosePathTakesTheBestPathAtOrBelowTheActiveLevel)
 {
-    for (SimdLevel level : testsimd::Levels()) {
-        const ScopedSimdLimit limit(level);
-        SCOPED_TRACE(SimdLevelName(level));
+    testsimd::ForEachLevel([] {
+        const SimdLevel level = ActiveSimdLevel();
         const char* path = ChoosePath<const char*>({{SimdLevel::Scalar, "scalar"},
 #if defined(__x86_64__)
                                                     {SimdLevel::Sse41, "sse41"},
@@ -76,5 +75,5 @@ TEST(SimdLevel, ChoosePathTakesTheBestPathAtOrBelowTheActiveLevel)
         const char* expected = "scalar";
 #endif
         EXPECT_STREQ(path, expected);
-    }
+    });
 }

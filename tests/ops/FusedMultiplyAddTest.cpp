@@ -1,7 +1,7 @@
-// The emulation of a fused multiply-add by doubles against std::fmaf, and
-// the filter paths on kernels whose double sums round.
+// The emulation of a fused multiply-add by doubles that the SSE4.1 filter
+// path uses, against std::fmaf, and the filter paths on kernels whose double
+// sums round.
 #include "ops/Filter.h"
-#include "ops/FilterKernels128.h"
 #include "support/SimdLevels.h"
 #include "support/TestImages.h"
 
@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -23,6 +24,27 @@ using testimg::RandomDocument;
 float RandomBitsFloat(std::mt19937& rng)
 {
     return std::bit_cast<float>(static_cast<uint32_t>(rng()));
+}
+
+// x * k + c with a single rounding, as std::fmaf, from double arithmetic
+// alone, one lane of what the SSE4.1 filter path does: the product is exact
+// in double; the sum is rounded to odd (TwoSum gives its error, and an
+// inexact even result is moved to its odd neighbour toward the exact sum),
+// which rounds to float exactly as the exact sum does.
+float FusedMultiplyAddByDoubles(float x, float k, float c)
+{
+    const double p = static_cast<double>(x) * k;   // 48 bits at most: exact
+    const double s = p + c;
+    // TwoSum: s + e is exactly p + c, whatever their magnitudes.
+    const double pPart = s - c;
+    const double e = (p - pPart) + (c - (s - pPart));
+    uint64_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    if (e != 0 && std::isfinite(s) && (bits & 1) == 0)
+        bits += std::signbit(e) == std::signbit(s) ? 1 : -1;   // the odd neighbour on the side of e
+    double odd;
+    std::memcpy(&odd, &bits, sizeof odd);
+    return static_cast<float>(odd);
 }
 
 bool SameFloat(float a, float b)
