@@ -3,13 +3,41 @@
 #include "core/Simd.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 const char* const UntitledName = "Безымянный";
+
+namespace {
+
+constexpr size_t LargePage = size_t{2} << 20;
+
+}  // namespace
+
+void PixelBufferRelease::operator()(uint8_t* bits) const noexcept
+{
+    std::free(bits);
+}
+
+PixelBuffer AllocatePixels(size_t size) noexcept
+{
+    const bool large = size >= LargePage;
+    void* bits = nullptr;
+    if (::posix_memalign(&bits, large ? LargePage : 64, size > 0 ? size : 1) != 0)
+        return nullptr;
+#if defined(MADV_HUGEPAGE)
+    if (large)
+        ::madvise(bits, size, MADV_HUGEPAGE);   // a kernel without large pages refuses; nothing is lost
+#endif
+    return PixelBuffer(static_cast<uint8_t*>(bits));
+}
 
 int32_t Image::CalcImageSize(int32_t width, int32_t height, int32_t& rowPad)
 {
@@ -21,7 +49,9 @@ Image Image::Allocate(int32_t width, int32_t height)
 {
     Image image;
     image.ImageSize = CalcImageSize(width, height, image.RowPad);
-    image.Bits.reset(new uint8_t[static_cast<size_t>(image.ImageSize)]);
+    image.Bits = AllocatePixels(static_cast<size_t>(image.ImageSize));
+    if (!image.Bits)
+        throw std::bad_alloc();
     if (image.RowPad > 0) {
         const size_t stride = static_cast<size_t>(3 * width + image.RowPad);
         for (int32_t y = 0; y < height; ++y)

@@ -48,8 +48,20 @@ constexpr uint32_t BmpInfoHeaderSize = 40;
 constexpr uint32_t BmpHeadersSize = BmpFileHeaderSize + BmpInfoHeaderSize;  // 54
 constexpr int32_t DefaultPelsPerMeter = 3780;
 
-// One block of pixel bytes. Allocated uninitialised.
-using PixelBuffer = std::unique_ptr<uint8_t[]>;
+// Releases a buffer of AllocatePixels.
+struct PixelBufferRelease {
+    void operator()(uint8_t* bits) const noexcept;
+};
+
+// One block of pixel bytes, from AllocatePixels.
+using PixelBuffer = std::unique_ptr<uint8_t[], PixelBufferRelease>;
+
+// size bytes, uninitialised; null when they cannot be had. A buffer of 2 MiB
+// or more starts on a 2 MiB boundary and asks the kernel for large pages
+// where it offers them: the first touch of fresh memory then costs a page
+// fault per 2 MiB rather than per 4 KiB, which on some machines costs more
+// than copying a whole image into it.
+PixelBuffer AllocatePixels(size_t size) noexcept;
 
 // Stores a colour into the three bytes of one pixel: blue, green, red.
 inline void StoreColor(uint8_t* pixel, TColor colour)

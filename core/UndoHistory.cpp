@@ -39,12 +39,12 @@ UndoHistory::Snapshot UndoHistory::Capture(const ImageDocument& doc)
         bits = std::move(spare_);
         spareBytes_ = 0;
     } else {
-        bits.reset(new (std::nothrow) uint8_t[size]);
+        bits = AllocatePixels(size);
         if (!bits) {
             // The steps are worth less than the command about to run: give
             // their memory back and try once more.
             Clear();
-            bits.reset(new (std::nothrow) uint8_t[size]);
+            bits = AllocatePixels(size);
             if (!bits)
                 return copy;
         }

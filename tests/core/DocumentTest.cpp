@@ -93,7 +93,7 @@ TEST(Document, NewBuffersHaveZeroPadding)
 {
     for (int32_t width = 1; width <= 7; ++width) {
         // Dirty the heap the new buffer is likely to come from.
-        { PixelBuffer dirty(new uint8_t[4096]); std::memset(dirty.get(), 0xAB, 4096); }
+        { PixelBuffer dirty = AllocatePixels(4096); std::memset(dirty.get(), 0xAB, 4096); }
         const Image image = Image::Allocate(width, 9);
         for (int32_t y = 0; y < 9; ++y)
             for (int32_t i = 0; i < image.RowPad; ++i)
