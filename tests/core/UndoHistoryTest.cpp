@@ -236,6 +236,7 @@ struct MemoryCase {
     int StepsBefore;       // commands recorded before memory runs short
     size_t Headroom;       // address space left beyond what is in use
     bool CopyMade;         // the retry after dropping the history succeeds
+    int KeptBefore = 0;    // large buffers of other sizes released just before
 };
 
 class UndoOutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
@@ -243,8 +244,9 @@ class UndoOutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
 }  // namespace
 
 // A 2048 x 2048 copy (12 MiB) is asked for with too little address space for
-// it: the history's steps are given back and the copy tried once more, so
-// with enough steps to free the command stays undoable; with none, the
+// it: the history's steps, and the released buffers kept for reuse, are
+// given back and the copy tried once more, so with enough to free the
+// command stays undoable; with none, the
 // snapshot is empty and the command is recorded as a change with no way back.
 TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
 {
@@ -258,6 +260,8 @@ TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
         history.Reset();
         for (int i = 0; i < c.StepsBefore; ++i)
             history.Commit(history.Capture(doc));
+        for (int i = 0; i < c.KeptBefore; ++i)   // kept for reuse (see AllocatePixels)
+            AllocatePixels((size_t{16} << 20) + static_cast<size_t>(i) * 4096).reset();
         const ImageDocument expected = testimg::Copy(doc);
         rlimit unlimited{};
         ::getrlimit(RLIMIT_AS, &unlimited);
@@ -283,5 +287,6 @@ TEST_P(UndoOutOfMemoryTest, DropsTheHistoryToMakeTheCopy)
 
 INSTANTIATE_TEST_SUITE_P(Memory, UndoOutOfMemoryTest,
                          ::testing::Values(MemoryCase{"steps_to_give_back", 3, size_t{4} << 20, true},
-                                           MemoryCase{"nothing_to_give_back", 0, size_t{4} << 20, false}),
+                                           MemoryCase{"nothing_to_give_back", 0, size_t{4} << 20, false},
+                                           MemoryCase{"kept_buffers_to_give_back", 0, size_t{4} << 20, true, 2}),
                          [](const auto& info) { return info.param.Name; });
