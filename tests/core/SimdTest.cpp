@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 // Limits nest, a limit above the processor gives the processor's level, and
@@ -76,4 +77,15 @@ TEST(SimdLevel, ChoosePathTakesTheBestPathAtOrBelowTheActiveLevel)
 #endif
         EXPECT_STREQ(path, expected);
     });
+}
+
+// Under an emulated processor (tools/test-x86-levels names the level its
+// model has) the operations find that level, so the run takes exactly the
+// paths such a processor would.
+TEST(SimdLevel, TheProcessorsLevelIsTheEmulatedModels)
+{
+    const char* expected = std::getenv("BMPEDIT_EXPECTED_SIMD_LEVEL");
+    if (!expected)
+        GTEST_SKIP() << "not under an emulated processor";
+    EXPECT_STREQ(SimdLevelName(CpuSimdLevel()), expected);
 }
