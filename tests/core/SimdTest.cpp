@@ -63,7 +63,7 @@ TEST(SimdLevel, EveryLevelUpToTheProcessorsIsEnumeratedInOrder)
 TEST(SimdLevel, ChoosePathTakesTheBestPathAtOrBelowTheActiveLevel)
 {
     testsimd::ForEachLevel([] {
-        const SimdLevel level = ActiveSimdLevel();
+        [[maybe_unused]] const SimdLevel level = ActiveSimdLevel();
         const char* path = ChoosePath<const char*>({{SimdLevel::Scalar, "scalar"},
 #if defined(__x86_64__)
                                                     {SimdLevel::Sse41, "sse41"},
