@@ -1,9 +1,9 @@
 // The row loop shared by the vector paths of the convolution filter, written
 // once for every vector width. Each translation unit that includes it
 // instantiates FilterRows with its own lane type under its own instruction
-// set, so everything here has internal
-// linkage and uses nothing of the standard library: no copy compiled for one
-// instruction set can be picked by the linker for a caller built for another.
+// set, so everything here has internal linkage and uses nothing of the
+// standard library: no copy compiled for one instruction set can be picked
+// by the linker for a caller built for another.
 //
 // A Lanes type holds Vectors * Width neighbouring output bytes' sums and
 // provides:
