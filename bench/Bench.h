@@ -4,10 +4,12 @@
 #pragma once
 
 #include "core/Document.h"
+#include "core/Simd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace bench {
@@ -20,6 +22,28 @@ ImageDocument RandomDocument(int32_t width, int32_t height, uint32_t seed = 1);
 // Declares a ratio ours / reference to print after the run. A target above 0
 // is the largest ratio that meets it.
 int AddRatio(const std::string& ours, const std::string& reference, double target = 0);
+
+// The argument of the benchmarks that run one operation at each vector level
+// (named ...AtLevel): ReferenceLoop runs the plain loop that defines the
+// operation's result, any other value is the SimdLevel the operation is
+// limited to.
+constexpr int ReferenceLoop = -1;
+
+// Adds ReferenceLoop and the levels of this architecture, lowest first; on
+// x86-64 Fma3 only when withFma3 (the filter alone has a path there).
+void AddLevelArguments(benchmark::internal::Benchmark* benchmark, bool withFma3 = false);
+
+// For the time of one ...AtLevel benchmark: the level its argument names, and
+// a label with the level the operations run at ("reference" for the plain
+// loop).
+class LevelScope {
+public:
+    explicit LevelScope(benchmark::State& state);
+    bool Reference() const { return !limit_; }
+
+private:
+    std::optional<ScopedSimdLimit> limit_;
+};
 
 }  // namespace bench
 

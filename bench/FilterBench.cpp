@@ -45,27 +45,40 @@ void BM_ApplyFilterScalar(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyFilterScalar)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// The 7 x 7 filter with the vector level limited to the argument (a
-// SimdLevel): the plain loop and the 128-bit paths for processors without
-// AVX2 against the AVX2 one.
+// The 7 x 7 filter at each vector level (see bench::LevelScope): the plain
+// loop, the 128-bit paths for processors without AVX2 and the AVX2 one.
 void BM_ApplyFilter7AtLevel(benchmark::State& state)
 {
-    const auto level = static_cast<SimdLevel>(state.range(0));
-    const ScopedSimdLimit limit(level);
-    state.SetLabel(SimdLevelName(ActiveSimdLevel()));
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     const FilterKernel kernel = BlurPreset(7);
+    const bench::LevelScope level(state);
     for (auto _ : state) {
-        ApplyFilter(doc, kernel);
+        if (level.Reference())
+            reference::ApplyFilter(doc, kernel);
+        else
+            ApplyFilter(doc, kernel);
         benchmark::DoNotOptimize(doc.Bits.get());
     }
 }
 BENCHMARK(BM_ApplyFilter7AtLevel)
-    ->Arg(static_cast<int>(SimdLevel::Scalar))
-    ->Arg(static_cast<int>(SimdLevel::Sse41))
-    ->Arg(static_cast<int>(SimdLevel::Fma3))
-    ->Arg(static_cast<int>(SimdLevel::Avx2))
+    ->Apply([](auto* b) { bench::AddLevelArguments(b, true); })
     ->Unit(benchmark::kMillisecond);
+
+// The 2 x 2 blur likewise.
+void BM_BlurAtLevel(benchmark::State& state)
+{
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    const bench::LevelScope level(state);
+    for (auto _ : state) {
+        if (level.Reference())
+            reference::BlurImage(doc);
+        else
+            BlurImage(doc);
+        benchmark::DoNotOptimize(doc.Bits.get());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BlurAtLevel)->Apply([](auto* b) { bench::AddLevelArguments(b); })->Unit(benchmark::kMillisecond);
 
 void BM_BlurImage(benchmark::State& state)
 {

@@ -65,6 +65,57 @@ void BM_FlipVertical(benchmark::State& state)
 }
 BENCHMARK(BM_FlipVertical)->Unit(benchmark::kMillisecond);
 
+// Each in-place operation at each vector level and as its plain reference
+// loop (see bench::LevelScope), to keep a vector path only where it is faster
+// than what the compiler makes of the plain loop.
+template <void (*Fast)(Image&), void (*Reference)(Image&)>
+void AtLevel(benchmark::State& state)
+{
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    const bench::LevelScope level(state);
+    for (auto _ : state) {
+        if (level.Reference())
+            Reference(doc);
+        else
+            Fast(doc);
+        benchmark::ClobberMemory();
+    }
+}
+
+void Fill(Image& doc)
+{
+    doc.FillImage(FillColour);
+}
+
+void ReferenceFill(Image& doc)
+{
+    reference::FillImage(doc, FillColour);
+}
+
+void BM_InvertAtLevel(benchmark::State& state)
+{
+    AtLevel<InvertColors, reference::InvertColors>(state);
+}
+BENCHMARK(BM_InvertAtLevel)->Apply([](auto* b) { bench::AddLevelArguments(b); })->Unit(benchmark::kMillisecond);
+
+void BM_FillAtLevel(benchmark::State& state)
+{
+    AtLevel<Fill, ReferenceFill>(state);
+}
+BENCHMARK(BM_FillAtLevel)->Apply([](auto* b) { bench::AddLevelArguments(b); })->Unit(benchmark::kMillisecond);
+
+void BM_FlipHorizontalAtLevel(benchmark::State& state)
+{
+    AtLevel<FlipHorizontal, reference::FlipHorizontal>(state);
+}
+BENCHMARK(BM_FlipHorizontalAtLevel)->Apply([](auto* b) { bench::AddLevelArguments(b); })->Unit(benchmark::kMillisecond);
+
+void BM_FlipVerticalAtLevel(benchmark::State& state)
+{
+    AtLevel<FlipVertical, reference::FlipVertical>(state);
+}
+BENCHMARK(BM_FlipVerticalAtLevel)->Apply([](auto* b) { bench::AddLevelArguments(b); })->Unit(benchmark::kMillisecond);
+
 // Scaling replaces the buffer, so every round starts from a fresh copy of
 // the source, made outside the timed part.
 void BM_ScaleImage(benchmark::State& state)

@@ -3,7 +3,17 @@
 // presentation of the image it brings back, each against a plain copy of the
 // same bytes.
 #include "bench/Bench.h"
+#include "core/Bmp.h"
 #include "core/UndoHistory.h"
+#include "ops/Invert.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #ifdef BMPEDIT_HAVE_UI
 #include "ui/ImageView.h"
@@ -60,5 +70,68 @@ BENCH_RATIO("BM_UndoAndPresent", "BM_Copy/12582912", 2.0);
 #endif
 
 BENCH_RATIO("BM_RecordUndoStep", "BM_Copy/12582912", 2.0);
+
+// A command as the editor runs it: the copy kept for undo, then the
+// operation (an invert).
+void RunCommand(ImageDocument& doc, UndoHistory& history)
+{
+    UndoHistory::Snapshot before = history.Capture(doc);
+    InvertColors(doc);
+    history.Commit(std::move(before));
+}
+
+// The largest image as its file holds it.
+std::vector<uint8_t> BmpFile(const ImageDocument& doc)
+{
+    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
+    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
+    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+    return file;
+}
+
+// The first command after an Open: the image and the history of the last
+// run released as an Open releases them, the file read into a new document,
+// the history empty, then one command. Whatever the C library keeps of the
+// released memory is handed back to the system first, so that only what
+// the program itself keeps for reuse counts, and the rest is fresh memory.
+void BM_FirstCommandAfterOpen(benchmark::State& state)
+{
+    const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
+    auto doc = std::make_unique<ImageDocument>();
+    auto history = std::make_unique<UndoHistory>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.reset();
+        history.reset();
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+        doc = std::make_unique<ImageDocument>();
+        history = std::make_unique<UndoHistory>();
+        if (ParseBmp(file, *doc) != BmpError::None)
+            state.SkipWithError("unreadable");
+        history->Reset();
+        state.ResumeTiming();
+        RunCommand(*doc, *history);
+        benchmark::DoNotOptimize(doc->Bits.get());
+    }
+}
+BENCHMARK(BM_FirstCommandAfterOpen)->Unit(benchmark::kMillisecond);
+
+// The same command once the history is full: the copy goes into the buffer
+// of the step that falls out.
+void BM_CommandWithFullHistory(benchmark::State& state)
+{
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    UndoHistory history;
+    for (size_t i = 0; i <= UndoHistory::DefaultMaxSteps; ++i)
+        RunCommand(doc, history);
+    for (auto _ : state) {
+        RunCommand(doc, history);
+        benchmark::DoNotOptimize(doc.Bits.get());
+    }
+}
+BENCHMARK(BM_CommandWithFullHistory)->Unit(benchmark::kMillisecond);
+BENCH_RATIO("BM_FirstCommandAfterOpen", "BM_CommandWithFullHistory", 1.5);
 
 }  // namespace

@@ -65,6 +65,29 @@ int AddRatio(const std::string& ours, const std::string& reference, double targe
     return 0;
 }
 
+void AddLevelArguments(benchmark::internal::Benchmark* benchmark, bool withFma3)
+{
+    benchmark->Arg(ReferenceLoop)->Arg(static_cast<int>(SimdLevel::Scalar));
+#if defined(__x86_64__)
+    benchmark->Arg(static_cast<int>(SimdLevel::Sse41));
+    if (withFma3)
+        benchmark->Arg(static_cast<int>(SimdLevel::Fma3));
+    benchmark->Arg(static_cast<int>(SimdLevel::Avx2));
+#elif defined(__aarch64__)
+    benchmark->Arg(static_cast<int>(SimdLevel::Neon));
+#endif
+}
+
+LevelScope::LevelScope(benchmark::State& state)
+{
+    if (state.range(0) == ReferenceLoop) {
+        state.SetLabel("reference");
+        return;
+    }
+    limit_.emplace(static_cast<SimdLevel>(state.range(0)));
+    state.SetLabel(SimdLevelName(ActiveSimdLevel()));
+}
+
 }  // namespace bench
 
 // The reference every figure is set against: a plain copy of the largest

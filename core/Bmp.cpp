@@ -35,7 +35,7 @@ void WriteU32(uint8_t* p, uint32_t v)
 // Turns top-down rows into bottom-up ones in place.
 void ReverseRows(uint8_t* bits, int32_t height, int32_t stride)
 {
-    PixelBuffer row(new uint8_t[static_cast<size_t>(stride)]);
+    std::unique_ptr<uint8_t[]> row(new uint8_t[static_cast<size_t>(stride)]);
     uint8_t* low = bits;
     uint8_t* high = bits + static_cast<size_t>(height - 1) * stride;
     for (; low < high; low += stride, high -= stride) {
@@ -145,7 +145,7 @@ BmpError StartImage(const BmpLayout& layout, BmpImage& image)
     image.InfoHeader = layout.InfoHeader;
     image.ImageSize = layout.ImageSize;
     image.RowPad = layout.RowPad;
-    image.Bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(layout.ImageSize)]);
+    image.Bits = AllocatePixels(static_cast<size_t>(layout.ImageSize));
     return image.Bits ? BmpError::None : BmpError::OutOfMemory;
 }
 

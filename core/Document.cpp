@@ -3,13 +3,134 @@
 #include "core/Simd.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 const char* const UntitledName = "Безымянный";
+
+namespace {
+
+constexpr size_t LargePage = size_t{2} << 20;
+
+// The large buffers released last, newest at the back, for AllocatePixels to
+// hand out again.
+class KeptBuffers {
+public:
+    // A kept buffer of exactly size bytes, or null.
+    void* Take(size_t size)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = count_ - 1; i >= 0; --i)
+            if (kept_[i].Size == size) {
+                void* bits = kept_[i].Bits;
+                Remove(i);
+                return bits;
+            }
+        return nullptr;
+    }
+
+    // Keeps bits, releasing the oldest kept buffer when there is no room.
+    void Keep(void* bits, size_t size)
+    {
+        void* released = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (count_ == Capacity) {
+                released = kept_[0].Bits;
+                Remove(0);
+            }
+            kept_[count_++] = {bits, size};
+        }
+        std::free(released);
+    }
+
+    // Gives every kept buffer back; false when there was none.
+    bool Release()
+    {
+        Buffer released[Capacity];
+        int count;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            count = count_;
+            for (int i = 0; i < count_; ++i)
+                released[i] = kept_[i];
+            count_ = 0;
+        }
+        for (int i = 0; i < count; ++i)
+            std::free(released[i].Bits);
+        return count > 0;
+    }
+
+private:
+    static constexpr int Capacity = 2;
+    struct Buffer {
+        void* Bits = nullptr;
+        size_t Size = 0;
+    };
+
+    void Remove(int i)
+    {
+        for (; i + 1 < count_; ++i)
+            kept_[i] = kept_[i + 1];
+        --count_;
+    }
+
+    std::mutex mutex_;
+    Buffer kept_[Capacity];
+    int count_ = 0;
+};
+
+// Never destroyed: a buffer may be released after the end of main.
+KeptBuffers& Kept()
+{
+    static KeptBuffers* const kept = new KeptBuffers;
+    return *kept;
+}
+
+void* AllocateLarge(size_t size)
+{
+    void* bits = nullptr;
+    if (::posix_memalign(&bits, LargePage, size) != 0)
+        return nullptr;
+#if defined(MADV_HUGEPAGE)
+    ::madvise(bits, size, MADV_HUGEPAGE);   // a kernel without large pages refuses; nothing is lost
+#endif
+    return bits;
+}
+
+}  // namespace
+
+void PixelBufferRelease::operator()(uint8_t* bits) const noexcept
+{
+    if (bits && Size > 0)
+        Kept().Keep(bits, Size);
+    else
+        std::free(bits);
+}
+
+PixelBuffer AllocatePixels(size_t size) noexcept
+{
+    if (size < LargePage) {
+        void* bits = nullptr;
+        if (::posix_memalign(&bits, 64, size > 0 ? size : 1) != 0)
+            return nullptr;
+        return PixelBuffer(static_cast<uint8_t*>(bits));
+    }
+    void* bits = Kept().Take(size);
+    if (!bits)
+        bits = AllocateLarge(size);
+    if (!bits && Kept().Release())
+        bits = AllocateLarge(size);
+    return PixelBuffer(static_cast<uint8_t*>(bits), PixelBufferRelease{bits ? size : 0});
+}
 
 int32_t Image::CalcImageSize(int32_t width, int32_t height, int32_t& rowPad)
 {
@@ -21,7 +142,9 @@ Image Image::Allocate(int32_t width, int32_t height)
 {
     Image image;
     image.ImageSize = CalcImageSize(width, height, image.RowPad);
-    image.Bits.reset(new uint8_t[static_cast<size_t>(image.ImageSize)]);
+    image.Bits = AllocatePixels(static_cast<size_t>(image.ImageSize));
+    if (!image.Bits)
+        throw std::bad_alloc();
     if (image.RowPad > 0) {
         const size_t stride = static_cast<size_t>(3 * width + image.RowPad);
         for (int32_t y = 0; y < height; ++y)
@@ -60,10 +183,8 @@ struct FillPattern {
     }
 };
 
-// Each routine fills the n bytes at p, which start at a pixel and are all
-// pixel bytes, and writes nothing outside them.
-
-// Builds the first row, then copies it to the others.
+// The portable path: builds the first row, then copies it to the others (the
+// C library's copy is as fast as a 128-bit fill written by hand).
 void FillRowsScalar(uint8_t* first, size_t rowBytes, size_t stride, int32_t height, const FillPattern& pattern)
 {
     for (size_t i = 0; i < rowBytes; i += 3)
@@ -74,42 +195,17 @@ void FillRowsScalar(uint8_t* first, size_t rowBytes, size_t stride, int32_t heig
 
 #if defined(__x86_64__)
 
-// A store at offset k takes the pattern from byte k mod 3. The aligned stores
-// of the middle leave at most a vector's length uncovered at either end,
-// which one unaligned store at each end fills; the overlaps store the same
-// bytes twice.
-
-__attribute__((target("sse4.1"))) void FillSpanSse(uint8_t* p, size_t n, const FillPattern& pattern)
-{
-    if (n < 16) {
-        for (size_t i = 0; i < n; i += 3)
-            std::memcpy(p + i, pattern.Bytes, 3);
-        return;
-    }
-    auto from = [&](size_t offset) { return reinterpret_cast<const __m128i*>(pattern.Bytes + offset % 3); };
-    const size_t start = (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
-    const __m128i r0 = _mm_loadu_si128(from(start)), r1 = _mm_loadu_si128(from(start + 16)),
-                  r2 = _mm_loadu_si128(from(start + 32));
-    size_t i = start;
-    for (; i + 48 <= n; i += 48) {
-        __m128i* q = reinterpret_cast<__m128i*>(p + i);
-        _mm_store_si128(q, r0);
-        _mm_store_si128(q + 1, r1);
-        _mm_store_si128(q + 2, r2);
-    }
-    if (i + 16 <= n) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + i), r0);
-        if (i + 32 <= n)
-            _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), r1);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_loadu_si128(from(0)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), _mm_loadu_si128(from(n - 16)));
-}
+// Fills the n bytes at p, which start at a pixel and are all pixel bytes, and
+// writes nothing outside them. A store at offset k takes the pattern from
+// byte k mod 3. The aligned stores of the middle leave at most a vector's
+// length uncovered at either end, which one unaligned store at each end
+// fills; the overlaps store the same bytes twice.
 
 __attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, const FillPattern& pattern)
 {
     if (n < 32) {
-        FillSpanSse(p, n, pattern);
+        for (size_t i = 0; i < n; i += 3)
+            std::memcpy(p + i, pattern.Bytes, 3);
         return;
     }
     auto from = [&](size_t offset) { return reinterpret_cast<const __m256i*>(pattern.Bytes + offset % 3); };
@@ -147,7 +243,6 @@ void Image::FillImage(RgbColor colour)
     const FillSpan fill = ChoosePath<FillSpan>({
         {SimdLevel::Scalar, nullptr},
 #if defined(__x86_64__)
-        {SimdLevel::Sse41, FillSpanSse},
         {SimdLevel::Avx2, FillSpanAvx2},
 #endif
     });

@@ -39,7 +39,9 @@ UndoHistory::Snapshot UndoHistory::Capture(const Image& image)
         bits = std::move(spare_);
         spareBytes_ = 0;
     } else {
-        bits.reset(new uint8_t[size]);
+        bits = AllocatePixels(size);
+        if (!bits)
+            throw std::bad_alloc();
     }
     std::memcpy(bits.get(), image.Bits.get(), size);
     copy.Copy.FileHeader = image.FileHeader;

@@ -1,13 +1,10 @@
 #include "ops/Filter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "core/Simd.h"
 #include "ops/Filter128Paths.h"
@@ -53,40 +50,6 @@ void BlurScalar(uint8_t* bits, int height, int stride, int count)
         BlurRowScalar(row, row + stride, count);
     }
 }
-
-#if defined(__x86_64__)
-// Sixteen results at a time. All four loads come before the store, and the
-// next block starts where this one's store ended, so the bytes beyond it that
-// this block read (row[o + 16 .. o + 18]) are still the old ones.
-void BlurRowSse2(uint8_t* row, const uint8_t* next, int count)
-{
-    const __m128i zero = _mm_setzero_si128();
-    int o = 0;
-    for (; o + 16 <= count; o += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + o));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + o + 3));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + o));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + o + 3));
-        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-        lo = _mm_srli_epi16(lo, 2);
-        hi = _mm_srli_epi16(hi, 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + o), _mm_packus_epi16(lo, hi));
-    }
-    BlurRowScalar(row + o, next + o, count - o);
-}
-
-void BlurSse2(uint8_t* bits, int height, int stride, int count)
-{
-    for (int y = 0; y < height - 1; ++y) {
-        uint8_t* row = bits + static_cast<size_t>(y) * stride;
-        BlurRowSse2(row, row + stride, count);
-    }
-}
-
-#endif
 
 #if defined(__aarch64__)
 void BlurNeon(uint8_t* bits, int height, int stride, int count)
@@ -181,200 +144,6 @@ void FilterScalar(const uint8_t* src, uint8_t* dst, int width, int height, int s
     }
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void BytesToFloatsAvx2(const uint8_t* bytes, float* floats, int count)
-{
-    int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k));
-        _mm256_storeu_ps(floats + k, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight)));
-    }
-    for (; k < count; ++k)
-        floats[k] = static_cast<float>(bytes[k]);
-}
-
-// Clamps eight sums (not >= 0 to 0, above 255 to 255) and truncates them.
-__attribute__((target("avx2"))) inline __m256i ClampTruncate(__m256 sum)
-{
-    const __m256 nonNegative = _mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GE_OQ);   // false for NaN
-    sum = _mm256_min_ps(_mm256_and_ps(sum, nonNegative), _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(sum);
-}
-
-// Four vectors of sums to 32 bytes in order: the packs work within 128-bit
-// halves, the permutation puts the four-byte groups back in sequence.
-__attribute__((target("avx2"))) inline __m256i PackBytes(__m256 s0, __m256 s1, __m256 s2, __m256 s3)
-{
-    const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(ClampTruncate(s0), ClampTruncate(s1)),
-                                               _mm256_packus_epi32(ClampTruncate(s2), ClampTruncate(s3)));
-    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-}
-
-// The float copies of the source rows, a few at a time in a ring. Each row
-// is followed by room for the unused lanes of its last block.
-struct FloatRows {
-    static constexpr int Slack = 64;
-    int Count = 0;              // rows in the ring
-    size_t RowFloats = 0;
-    std::unique_ptr<float[]> Storage;
-    float* Base = nullptr;      // 64-byte aligned
-
-    FloatRows(int count, int rowBytes)
-        : Count(count), RowFloats(static_cast<size_t>((rowBytes + Slack + 15) / 16 * 16)),
-          Storage(new float[RowFloats * static_cast<size_t>(count) + 16]())
-    {
-        const auto address = reinterpret_cast<uintptr_t>(Storage.get());
-        Base = Storage.get() + ((64 - address % 64) % 64) / sizeof(float);
-    }
-    float* Row(int y) { return Base + static_cast<size_t>(y % Count) * RowFloats; }
-};
-
-// Three neighbouring output rows at once, three vectors of eight neighbouring
-// output bytes in each. The three channels share the kernel, so neighbouring
-// bytes are independent outputs whatever their channel.
-//
-// The source rows are walked from the bottom up and each row's columns from
-// left to right; a loaded vector is added into every output row of the group
-// whose window holds that source row. Each output thus still takes its terms
-// in the reference order, each a fused multiply-add rounded once to single
-// precision, and one load feeds up to three multiply-adds. The nine
-// independent sums keep both multiply-add units busy and, with three
-// coefficients and the loaded vector, fit the sixteen registers.
-//
-// weights[i * 7 + j] is the coefficient of window row i, column j.
-
-struct GroupSums {
-    __m256 A0, A1, A2;   // output row y
-    __m256 B0, B1, B2;   // output row y + 1
-    __m256 C0, C1, C2;   // output row y + 2
-};
-
-// Adds source row y - half + r, whose bytes from the block's first output
-// on start at source, into the output rows whose window holds it (output row
-// d takes it as window row r - d).
-template <bool InA, bool InB, bool InC>
-__attribute__((target("avx2,fma"), always_inline)) inline void AddSourceRow(GroupSums& s, const float* source,
-                                                                           const float* weights, int r, int n)
-{
-    // Window row r - d of output row d, for the rows that take this one.
-    const float* wa = weights + (InA ? r : 0) * KernelSide;
-    const float* wb = weights + (InB ? r - 1 : 0) * KernelSide;
-    const float* wc = weights + (InC ? r - 2 : 0) * KernelSide;
-    for (int j = 0; j < n; ++j) {
-        const float* p = source + 3 * j;
-        __m256 ka = _mm256_setzero_ps(), kb = _mm256_setzero_ps(), kc = _mm256_setzero_ps();
-        if constexpr (InA)
-            ka = _mm256_broadcast_ss(wa + j);
-        if constexpr (InB)
-            kb = _mm256_broadcast_ss(wb + j);
-        if constexpr (InC)
-            kc = _mm256_broadcast_ss(wc + j);
-        __m256 x = _mm256_loadu_ps(p);
-        if constexpr (InA)
-            s.A0 = _mm256_fmadd_ps(x, ka, s.A0);
-        if constexpr (InB)
-            s.B0 = _mm256_fmadd_ps(x, kb, s.B0);
-        if constexpr (InC)
-            s.C0 = _mm256_fmadd_ps(x, kc, s.C0);
-        x = _mm256_loadu_ps(p + 8);
-        if constexpr (InA)
-            s.A1 = _mm256_fmadd_ps(x, ka, s.A1);
-        if constexpr (InB)
-            s.B1 = _mm256_fmadd_ps(x, kb, s.B1);
-        if constexpr (InC)
-            s.C1 = _mm256_fmadd_ps(x, kc, s.C1);
-        x = _mm256_loadu_ps(p + 16);
-        if constexpr (InA)
-            s.A2 = _mm256_fmadd_ps(x, ka, s.A2);
-        if constexpr (InB)
-            s.B2 = _mm256_fmadd_ps(x, kb, s.B2);
-        if constexpr (InC)
-            s.C2 = _mm256_fmadd_ps(x, kc, s.C2);
-    }
-}
-
-// Stores the first count (at most 24) of the bytes of three vectors of sums.
-__attribute__((target("avx2"))) inline void StoreSums(uint8_t* target, __m256 s0, __m256 s1, __m256 s2, int count)
-{
-    const __m256i bytes = PackBytes(s0, s1, s2, _mm256_setzero_ps());
-    if (count == 24) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm256_castsi256_si128(bytes));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 16), _mm256_extracti128_si256(bytes, 1));
-        return;
-    }
-    alignas(32) uint8_t block[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block), bytes);
-    std::memcpy(target, block, static_cast<size_t>(count));
-}
-
-// Output rows y, y + 1 and y + 2. While it works, the source rows that the
-// next call converts are fetched into the cache from ahead (may be null), so
-// that their reading overlaps the arithmetic.
-__attribute__((target("avx2,fma"))) void FilterGroupAvx2(FloatRows& rows, uint8_t* out, int stride, int y, int begin,
-                                                           int end, int n, const float* weights, const uint8_t* ahead,
-                                                           int aheadRows)
-{
-    constexpr int Block = 24;
-    const int half = n / 2;
-    const float* window[KernelSide + 2];
-    for (int r = 0; r < n + 2; ++r)
-        window[r] = rows.Row(y - half + r) - 3 * half;
-    uint8_t* const outA = out + static_cast<size_t>(y) * stride;
-    uint8_t* const outB = outA + stride;
-    uint8_t* const outC = outB + stride;
-    for (int o = begin; o < end; o += Block) {
-        if (ahead)
-            for (int k = 0; k < aheadRows; ++k)
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<size_t>(k) * stride + o), _MM_HINT_T0);
-        GroupSums s;
-        s.A0 = s.A1 = s.A2 = s.B0 = s.B1 = s.B2 = s.C0 = s.C1 = s.C2 = _mm256_setzero_ps();
-        AddSourceRow<true, false, false>(s, window[0] + o, weights, 0, n);
-        AddSourceRow<true, true, false>(s, window[1] + o, weights, 1, n);
-        for (int r = 2; r < n; ++r)
-            AddSourceRow<true, true, true>(s, window[r] + o, weights, r, n);
-        AddSourceRow<false, true, true>(s, window[n] + o, weights, n, n);
-        AddSourceRow<false, false, true>(s, window[n + 1] + o, weights, n + 1, n);
-        const int count = std::min(Block, end - o);
-        StoreSums(outA + o, s.A0, s.A1, s.A2, count);
-        StoreSums(outB + o, s.B0, s.B1, s.B2, count);
-        StoreSums(outC + o, s.C0, s.C1, s.C2, count);
-    }
-}
-
-// The last group steps back over rows already computed rather than run
-// short, which gives the same bytes since every output reads only the
-// source; so fewer than three rows to compute (height < n + 2) go to the
-// scalar loop.
-__attribute__((target("avx2,fma"))) void FilterAvx2(const uint8_t* src, uint8_t* dst, int width, int height,
-                                                      int stride, int n, const std::array<float, KernelCells>& coef)
-{
-    if (height < n + 2) {
-        FilterScalar(src, dst, width, height, stride, n, coef);
-        return;
-    }
-    const int half = n / 2;
-    const int begin = 3 * half, end = 3 * (width - half);
-    const int rowBytes = 3 * width;
-    FloatRows rows(n + 2, rowBytes);
-
-    alignas(32) float weights[KernelCells];
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            weights[i * KernelSide + j] = Coefficient(coef, i, j);
-
-    const int last = height - 1 - half;   // last computed row
-    int converted = 0;                    // source rows turned into floats so far
-    for (int y = half; y <= last; y += 3) {
-        y = std::min(y, last - 2);
-        for (; converted <= y + 2 + half; ++converted)
-            BytesToFloatsAvx2(src + static_cast<size_t>(converted) * stride, rows.Row(converted), rowBytes);
-        const int aheadRows = std::max(0, std::min(3, height - converted));
-        const uint8_t* ahead = aheadRows ? src + static_cast<size_t>(converted) * stride : nullptr;
-        FilterGroupAvx2(rows, dst, stride, y, begin, end, n, weights, ahead, aheadRows);
-    }
-}
-#endif
-
 // The bytes of the new buffer that the filter does not compute: the border
 // rows whole, and in the other rows the half pixels at each end with the pad.
 void CopyBorder(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int half)
@@ -439,7 +208,6 @@ void BlurImage(Image& doc)
     Blur(doc, ChoosePath<BlurPass>({
                   {SimdLevel::Scalar, BlurScalar},
 #if defined(__x86_64__)
-                  {SimdLevel::Sse41, BlurSse2},
                   {SimdLevel::Avx2, BlurAvx2},
 #endif
 #if defined(__aarch64__)

@@ -1,26 +1,6 @@
-// What the 128-bit filter paths share: the weights in window order, the
-// converted rows, and the exact emulation of a fused multiply-add.
+// What the vector filter paths share: the weights in window order.
 #include "ops/Filter128Paths.h"
 #include "ops/Filter128PathsDetail.h"
-
-#include <cmath>
-#include <cstring>
-
-float FusedMultiplyAddByDoubles(float x, float k, float c)
-{
-    const double p = static_cast<double>(x) * k;   // 48 bits at most: exact
-    const double s = p + c;
-    // TwoSum: s + e is exactly p + c, whatever their magnitudes.
-    const double pPart = s - c;
-    const double e = (p - pPart) + (c - (s - pPart));
-    uint64_t bits;
-    std::memcpy(&bits, &s, sizeof bits);
-    if (e != 0 && std::isfinite(s) && (bits & 1) == 0)
-        bits += std::signbit(e) == std::signbit(s) ? 1 : -1;   // the odd neighbour on the side of e
-    double odd;
-    std::memcpy(&odd, &bits, sizeof odd);
-    return static_cast<float>(odd);
-}
 
 namespace filter128 {
 

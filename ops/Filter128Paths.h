@@ -1,8 +1,9 @@
-// The convolution filter on 128-bit vectors, for processors without AVX2:
-// x86-64 with FMA3 (fused multiply-adds on four floats), x86-64 with only
-// SSE4.1 (an exact emulation of the fused multiply-add in double precision),
-// and arm64 (NEON's fused multiply-add). Each gives the plain loop's bytes:
-// every term is added with one rounding to single precision.
+// The vector paths of the convolution filter, all on the one row loop of
+// ops/FilterRows.h: x86-64 with AVX2 (fused multiply-adds on eight floats),
+// x86-64 with FMA3 (on four floats), x86-64 with only SSE4.1 (an exact
+// emulation of the fused multiply-add in double precision), and arm64
+// (NEON's fused multiply-add). Each gives the plain loop's bytes: every term
+// is added with one rounding to single precision.
 //
 // Each computes stored rows half .. height - 1 - half, and in each the bytes
 // 3 * half up to 3 * (width - half), of dst from src (same size and stride),
@@ -17,6 +18,9 @@
 #include <cstdint>
 
 #if defined(__x86_64__)
+// Only where the processor has AVX2 and FMA3: eight floats at a time.
+void FilterAvx2(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
+                const std::array<float, KernelCells>& coef);
 // Only where the processor has AVX and FMA3.
 void FilterFma128(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                   const std::array<float, KernelCells>& coef);
@@ -29,9 +33,3 @@ void FilterSse41(const uint8_t* src, uint8_t* dst, int width, int height, int st
 void FilterNeon(const uint8_t* src, uint8_t* dst, int width, int height, int stride, int n,
                 const std::array<float, KernelCells>& coef);
 #endif
-
-// x * k + c with a single rounding, as std::fmaf, from double arithmetic
-// alone: the product is exact in double; the sum is rounded to odd (TwoSum
-// gives its error, and an inexact even result is moved to its odd neighbour
-// toward the exact sum), which rounds to float exactly as the exact sum does.
-float FusedMultiplyAddByDoubles(float x, float k, float c);

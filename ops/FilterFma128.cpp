@@ -17,6 +17,7 @@ struct Fma128Lanes {
     using Weight = __m128;
     using Vector = __m128;
     static constexpr int Rows = 3;
+    static constexpr int Width = 4;
     static constexpr int Vectors = 4;
     __m128 Sums[Vectors];
 

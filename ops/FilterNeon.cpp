@@ -15,6 +15,7 @@ struct NeonLanes {
     using Weight = float32x4_t;
     using Vector = float32x4_t;
     static constexpr int Rows = 3;
+    static constexpr int Width = 4;
     static constexpr int Vectors = 4;
     float32x4_t Sums[Vectors];
 

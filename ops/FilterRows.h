@@ -1,16 +1,18 @@
-// The row loop shared by the 128-bit paths of the convolution filter. Each
-// translation unit that includes it instantiates FilterRows with its own
-// lane type under its own instruction set, so everything here has internal
-// linkage and uses nothing of the standard library: no copy compiled for one
-// instruction set can be picked by the linker for a caller built for another.
+// The row loop shared by the vector paths of the convolution filter, written
+// once for every vector width. Each translation unit that includes it
+// instantiates FilterRows with its own lane type under its own instruction
+// set, so everything here has internal linkage and uses nothing of the
+// standard library: no copy compiled for one instruction set can be picked
+// by the linker for a caller built for another.
 //
-// A Lanes type holds Vectors * 4 neighbouring output bytes' sums and
+// A Lanes type holds Vectors * Width neighbouring output bytes' sums and
 // provides:
 //   using Element           the type a source row is converted to;
 //   Convert(bytes, out, n)  n bytes to Elements;
 //   Weight(float)           a coefficient ready for MulAdd;
 //   Rows: how many output rows are computed together, 1 or 3;
-//   using Vector, Load(elements) the Vector of four elements;
+//   Width: the elements of one Vector (4 for 128-bit floats, 8 for 256-bit);
+//   using Vector, Load(elements) the Vector of Width elements;
 //   Zero(), MulAdd(vector index, Vector, weight) and Store(out, count).
 #pragma once
 
@@ -28,13 +30,17 @@ template <typename Lanes, unsigned Taking>
 inline void AddSourceRow(Lanes* sums, const typename Lanes::Element* source, int n,
                          const typename Lanes::Weight* const* w)
 {
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < n; ++j) {
+        typename Lanes::Weight k[Lanes::Rows];
+        for (int d = 0; d < Lanes::Rows; ++d)
+            k[d] = w[d][j];
         for (int v = 0; v < Lanes::Vectors; ++v) {
-            const typename Lanes::Vector x = Lanes::Load(source + 3 * j + 4 * v);
+            const typename Lanes::Vector x = Lanes::Load(source + 3 * j + Lanes::Width * v);
             for (int d = 0; d < Lanes::Rows; ++d)
                 if (Taking >> d & 1)
-                    sums[d].MulAdd(v, x, w[d][j]);
+                    sums[d].MulAdd(v, x, k[d]);
         }
+    }
 }
 
 // Source row r of a group of Lanes::Rows output rows: output row d takes it
@@ -67,7 +73,7 @@ void FilterRows(const uint8_t* src, uint8_t* dst, int width, int height, int str
                 typename Lanes::Element* rows, size_t rowElements)
 {
     using Weight = typename Lanes::Weight;
-    constexpr int Block = 4 * Lanes::Vectors;
+    constexpr int Block = Lanes::Width * Lanes::Vectors;
     constexpr unsigned All = (1u << Lanes::Rows) - 1;
     const int half = n / 2;
     const int begin = 3 * half, end = 3 * (width - half);
@@ -85,11 +91,22 @@ void FilterRows(const uint8_t* src, uint8_t* dst, int width, int height, int str
         for (; converted <= y + (group - 1) + half; ++converted)
             Lanes::Convert(src + static_cast<size_t>(converted) * stride, row(converted), 3 * width);
         uint8_t* out = dst + static_cast<size_t>(y) * stride;
+        // Source row r of the group, from the window of output byte 0 on.
+        const typename Lanes::Element* window[KernelSide + 2];
+        for (int r = 0; r < n + 2; ++r)
+            window[r] = row(y - half + r) - 3 * half;
+        // While the group is computed, the source rows that the next group
+        // converts are fetched into the cache, so that their reading overlaps
+        // the arithmetic.
+        const int aheadRows = height - converted < group ? height - converted : group;
+        const uint8_t* ahead = src + static_cast<size_t>(converted) * stride;
         for (int o = begin; o < end; o += Block) {
+            for (int k = 0; k < aheadRows; ++k)
+                __builtin_prefetch(ahead + static_cast<ptrdiff_t>(k) * stride + o);
             Lanes sums[Lanes::Rows];
             for (Lanes& s : sums)
                 s.Zero();
-            auto source = [&](int r) { return row(y - half + r) + (o - 3 * half); };
+            auto source = [&](int r) { return window[r] + o; };
             if (group == 1) {
                 for (int r = 0; r < n; ++r)
                     AddGroupRow<Lanes, 1>(sums, source(r), n, r, w);

@@ -2,14 +2,10 @@
 // byte and a float coefficient is exact in double.
 //
 // When every sum is exact in double too, rounding it to float is the fused
-// multiply-add's single rounding. Every term and so every partial sum
-// rounded to float is a multiple of the smallest unit in the last place of
-// the coefficients, and no partial sum exceeds 255 times the sum of their
-// magnitudes; when that bound is below 2^53 such units, the sums are exact.
-// It holds for every kernel with coefficients of like magnitudes. For the
-// rest the sum is rounded to odd (TwoSum gives its error, and an inexact
-// even result moves to its odd neighbour toward the exact sum), which then
-// rounds to float exactly as the exact sum does.
+// multiply-add's single rounding; SumsExactInDouble tells when that holds.
+// For the other kernels the sum is rounded to odd (TwoSum gives its error,
+// and an inexact even result moves to its odd neighbour toward the exact
+// sum), which then rounds to float exactly as the exact sum does.
 #include "ops/Filter128Paths.h"
 #include "ops/Filter128PathsDetail.h"
 
@@ -34,6 +30,7 @@ struct DoubleLanes {
         __m128d Low, High;
     };
     static constexpr int Rows = 1;
+    static constexpr int Width = 4;   // two pairs of doubles
     static constexpr int Vectors = 5;
     __m128d Sums[2 * Vectors];
 
@@ -107,7 +104,25 @@ void Run(const uint8_t* src, uint8_t* dst, int width, int height, int stride, in
 
 namespace {
 
-// Whether every sum of the kernel is exact in double (see above).
+// Whether every sum of the kernel is exact in double. Let u be the smallest
+// unit in the last place of the nonzero coefficients and M the sum of their
+// magnitudes.
+// - Every coefficient is a multiple of u, so is every term (a byte times a
+//   coefficient, exact in double), and so is every partial sum rounded to
+//   float: a rounded value that differs from the exact one has a unit in the
+//   last place above u.
+// - A double holds every multiple of u below 2^53 u exactly.
+// - The sums stay below that: with s(0) = 0 and s(i) the float rounding of
+//   s(i-1) + t(i), |s(i)| <= (|s(i-1)| + |t(i)|)(1 + 2^-24), so the i-th sum
+//   the double arithmetic forms, s(i-1) + t(i), is at most
+//   255 M (1 + 2^-24)^(i-1) <= 255 M (1 + 2^-24)^48 < 255 M (1 + 49 * 2^-24)
+//   in magnitude. The check asks 255 M (1 + 2^-18) < 2^53 u: 2^-18 is
+//   64 * 2^-24, which also covers the roundings of the check's own double
+//   arithmetic (a sum of 49 terms and two products, each off by at most a
+//   part in 2^53 at each step).
+// A partial sum that overflows to infinity stays infinite, or turns into a
+// NaN, on both paths alike. The bound holds for every kernel with
+// coefficients of like magnitudes.
 bool SumsExactInDouble(int n, const float* weights)
 {
     double magnitudes = 0;
@@ -120,9 +135,7 @@ bool SumsExactInDouble(int n, const float* weights)
             magnitudes += k;
             unit = std::fmin(unit, std::nextafter(k, INFINITY) - k);
         }
-    // Each rounding to float may add a part in 2^24 of the sum; 2^-20 covers
-    // the 49 of them.
-    return magnitudes == 0 || 255 * magnitudes * (1 + 0x1p-20) < std::ldexp(static_cast<double>(unit), 53);
+    return magnitudes == 0 || 255 * magnitudes * (1 + 0x1p-18) < std::ldexp(static_cast<double>(unit), 53);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -62,18 +61,7 @@ void FlipVertical(Image& doc)
 namespace {
 
 // ---- Left to right -------------------------------------------------------
-// Each routine mirrors the width pixels of the row that starts at row.
-
-void FlipRowScalar(uint8_t* row, int32_t width)
-{
-    uint8_t* left = row;
-    uint8_t* right = row + 3 * width - 3;
-    for (int32_t i = width >> 1; i > 0; --i) {
-        SwapPixels(left, right);
-        left += 3;
-        right -= 3;
-    }
-}
+// FlipRowSse mirrors the width pixels of the row that starts at row.
 
 #if defined(__x86_64__)
 
@@ -170,63 +158,21 @@ __attribute__((target("ssse3,sse4.1"))) void FlipRowSse(uint8_t* row, int32_t wi
 #endif
 
 // ---- Top to bottom ------------------------------------------------------
-// Each routine exchanges the n bytes at a with the n bytes at b; the spans
-// do not overlap and hold pixel bytes only.
-
-void SwapSpansScalar(uint8_t* a, uint8_t* b, size_t n)
-{
-    uint8_t temp[512];
-    while (n > 0) {
-        const size_t k = n < sizeof temp ? n : sizeof temp;
-        std::memcpy(temp, a, k);
-        std::memcpy(a, b, k);
-        std::memcpy(b, temp, k);
-        a += k;
-        b += k;
-        n -= k;
-    }
-}
 
 #if defined(__x86_64__)
 
-// The last vector of each span is loaded before anything is stored and
-// written last: where it overlaps bytes the loop has already exchanged, it
-// stores the same values again.
-
-__attribute__((target("sse4.1"))) void SwapSpansSse(uint8_t* a, uint8_t* b, size_t n)
-{
-    if (n < 16) {
-        SwapSpansScalar(a, b, n);
-        return;
-    }
-    const __m128i lastA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n - 16));
-    const __m128i lastB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n - 16));
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        __m128i* p = reinterpret_cast<__m128i*>(a + i);
-        __m128i* q = reinterpret_cast<__m128i*>(b + i);
-        const __m128i x0 = _mm_loadu_si128(p), x1 = _mm_loadu_si128(p + 1);
-        const __m128i y0 = _mm_loadu_si128(q), y1 = _mm_loadu_si128(q + 1);
-        _mm_storeu_si128(p, y0);
-        _mm_storeu_si128(p + 1, y1);
-        _mm_storeu_si128(q, x0);
-        _mm_storeu_si128(q + 1, x1);
-    }
-    for (; i + 16 <= n; i += 16) {
-        __m128i* p = reinterpret_cast<__m128i*>(a + i);
-        __m128i* q = reinterpret_cast<__m128i*>(b + i);
-        const __m128i x = _mm_loadu_si128(p), y = _mm_loadu_si128(q);
-        _mm_storeu_si128(p, y);
-        _mm_storeu_si128(q, x);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + n - 16), lastB);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + n - 16), lastA);
-}
-
+// Exchanges the n bytes at a with the n bytes at b; the spans do not overlap
+// and hold pixel bytes only. The last vector of each span is loaded before
+// anything is stored and written last: where it overlaps bytes the loop has
+// already exchanged, it stores the same values again.
 __attribute__((target("avx2"))) void SwapSpansAvx2(uint8_t* a, uint8_t* b, size_t n)
 {
     if (n < 32) {
-        SwapSpansSse(a, b, n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t t = a[i];
+            a[i] = b[i];
+            b[i] = t;
+        }
         return;
     }
     const __m256i lastA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + n - 32));
@@ -259,49 +205,58 @@ __attribute__((target("avx2"))) void SwapSpansAvx2(uint8_t* a, uint8_t* b, size_
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + n - 32), lastA);
 }
 
+// The whole image, a path each.
+
+__attribute__((target("ssse3,sse4.1"))) void FlipHorizontalSse(Image& doc)
+{
+    const size_t stride = static_cast<size_t>(doc.Stride());
+    for (int32_t y = 0; y < doc.Height(); ++y)
+        FlipRowSse(doc.Bits.get() + static_cast<size_t>(y) * stride, doc.Width());
+}
+
+__attribute__((target("avx2"))) void FlipVerticalAvx2(Image& doc)
+{
+    const size_t stride = static_cast<size_t>(doc.Stride());
+    const size_t rowBytes = static_cast<size_t>(3 * doc.Width());
+    uint8_t* lower = doc.Bits.get();
+    uint8_t* upper = doc.Bits.get() + static_cast<size_t>(doc.Height() - 1) * stride;
+    for (int32_t i = doc.Height() >> 1; i > 0; --i) {
+        SwapSpansAvx2(lower, upper, rowBytes);
+        lower += stride;
+        upper -= stride;
+    }
+}
+
 #endif
+
+using Flip = void (*)(Image&);
 
 }  // namespace
 
+// Where no vector path pays for itself, the plain loops run: what the
+// compiler makes of them with the baseline vectors (SSE2, NEON) is as fast as
+// any 128-bit exchange written by hand.
+
 void FlipHorizontal(Image& doc)
 {
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    if (!doc.Bits || width < 2 || height <= 0)
+    if (!doc.Bits || doc.Width() < 2 || doc.Height() <= 0)
         return;
-    using FlipRow = void (*)(uint8_t*, int32_t);
-    const FlipRow flip = ChoosePath<FlipRow>({
-        {SimdLevel::Scalar, FlipRowScalar},
+    ChoosePath<Flip>({
+        {SimdLevel::Scalar, reference::FlipHorizontal},
 #if defined(__x86_64__)
-        {SimdLevel::Sse41, FlipRowSse},
+        {SimdLevel::Sse41, FlipHorizontalSse},
 #endif
-    });
-    const size_t stride = static_cast<size_t>(doc.Stride());
-    for (int32_t y = 0; y < height; ++y)
-        flip(doc.Bits.get() + static_cast<size_t>(y) * stride, width);
+    })(doc);
 }
 
 void FlipVertical(Image& doc)
 {
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    if (!doc.Bits || width <= 0 || height < 2)
+    if (!doc.Bits || doc.Width() <= 0 || doc.Height() < 2)
         return;
-    using SwapSpans = void (*)(uint8_t*, uint8_t*, size_t);
-    const SwapSpans swap = ChoosePath<SwapSpans>({
-        {SimdLevel::Scalar, SwapSpansScalar},
+    ChoosePath<Flip>({
+        {SimdLevel::Scalar, reference::FlipVertical},
 #if defined(__x86_64__)
-        {SimdLevel::Sse41, SwapSpansSse},
-        {SimdLevel::Avx2, SwapSpansAvx2},
+        {SimdLevel::Avx2, FlipVerticalAvx2},
 #endif
-    });
-    const size_t stride = static_cast<size_t>(doc.Stride());
-    const size_t rowBytes = static_cast<size_t>(3 * width);
-    uint8_t* lower = doc.Bits.get();
-    uint8_t* upper = doc.Bits.get() + static_cast<size_t>(height - 1) * stride;
-    for (int32_t i = height >> 1; i > 0; --i) {
-        swap(lower, upper, rowBytes);
-        lower += stride;
-        upper -= stride;
-    }
+    })(doc);
 }

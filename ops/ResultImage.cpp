@@ -3,13 +3,16 @@
 #include "ops/Rotate.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 Image CopyImage(const Image& image)
 {
     Image copy;
     if (image.Bits) {
-        copy.Bits = PixelBuffer(new uint8_t[static_cast<size_t>(image.ImageSize)]);
+        copy.Bits = AllocatePixels(static_cast<size_t>(image.ImageSize));
+        if (!copy.Bits)
+            throw std::bad_alloc();
         std::memcpy(copy.Bits.get(), image.Bits.get(), static_cast<size_t>(image.ImageSize));
     }
     copy.FileHeader = image.FileHeader;

@@ -33,6 +33,9 @@ INSTALL_TEST_PACKAGES=(desktop-file-utils appstream libxml2-utils groff-base fil
 # The 64-bit ARM build of the tests: a cross compiler and a user-mode
 # emulator to run its binaries (tools/test-arm64).
 ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
+# The x86-64 tests as older processors: the user-mode emulator
+# (tools/test-x86-levels).
+X86_LEVELS_PACKAGES=(qemu-user)
 
 build_tree() {
     # build_tree DIR [CMAKE ARGS...]

@@ -89,11 +89,29 @@ TEST(Document, NewBuffersHaveZeroPadding)
 {
     for (int32_t width = 1; width <= 7; ++width) {
         // Dirty the heap the new buffer is likely to come from.
-        { PixelBuffer dirty(new uint8_t[4096]); std::memset(dirty.get(), 0xAB, 4096); }
+        { PixelBuffer dirty = AllocatePixels(4096); std::memset(dirty.get(), 0xAB, 4096); }
         const Image image = Image::Allocate(width, 9);
         for (int32_t y = 0; y < 9; ++y)
             for (int32_t i = 0; i < image.RowPad; ++i)
                 ASSERT_EQ(image.Bits[static_cast<size_t>(y * image.Stride() + 3 * width + i)], 0)
                     << "width " << width << " row " << y;
     }
+}
+
+// A large buffer released is handed out again for the same size, so that an
+// undo copy or an operation's new image lands in memory already touched;
+// fresh large buffers start on a 2 MiB boundary, where large pages fit.
+TEST(AllocatePixels, ReleasedLargeBuffersAreHandedOutAgainForTheSameSize)
+{
+    const size_t size = 3 * size_t{2048} * 2048;
+    PixelBuffer first = AllocatePixels(size);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first.get()) % (size_t{2} << 20), 0u);
+    const uint8_t* const address = first.get();
+    first.reset();
+    PixelBuffer other = AllocatePixels(size + 4096);   // another size: not that one
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), address);
+    PixelBuffer again = AllocatePixels(size);
+    EXPECT_EQ(again.get(), address);
 }

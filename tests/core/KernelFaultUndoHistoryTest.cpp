@@ -17,6 +17,7 @@ using testimg::SameImage;
 struct MemoryCase {
     std::string Name;
     int StepsBefore;       // commands recorded before memory runs short
+    int KeptBefore = 0;    // large buffers of other sizes released just before
 };
 
 class UndoOutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
@@ -26,7 +27,8 @@ class UndoOutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
 // A 2048 x 2048 copy (12 MiB) is asked for with 4 MiB of address space to
 // spare: the copy is refused with std::bad_alloc and the history keeps every
 // step it had, so that a command that could not be undone is not run and
-// nothing of the past is lost for it.
+// nothing of the past is lost for it. Released buffers kept for reuse (see
+// AllocatePixels) are given back first, and with them the copy is made.
 TEST_P(UndoOutOfMemoryTest, ARefusedCopyKeepsTheHistory)
 {
 #ifndef BMPEDIT_ADDRESS_SPACE_LIMITS
@@ -41,6 +43,8 @@ TEST_P(UndoOutOfMemoryTest, ARefusedCopyKeepsTheHistory)
             history.Commit(history.Capture(doc));
             testimg::SetRgb(doc, i, 0, 0x010203);
         }
+        for (int i = 0; i < c.KeptBefore; ++i)
+            AllocatePixels((size_t{16} << 20) + static_cast<size_t>(i) * 4096).reset();
         const ImageDocument expected = testimg::Copy(doc);
         const size_t stored = history.StoredBytes();
         std::string out;
@@ -62,10 +66,12 @@ TEST_P(UndoOutOfMemoryTest, ARefusedCopyKeepsTheHistory)
     });
     ASSERT_TRUE(r.Exited) << "signal " << r.Status;
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(r.Output, "refused steps=" + std::to_string(c.StepsBefore) + " kept same");
+    EXPECT_EQ(r.Output, std::string(c.KeptBefore > 0 ? "copy" : "refused") + " steps=" +
+                            std::to_string(c.StepsBefore) + " kept same");
 #endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, UndoOutOfMemoryTest,
-                         ::testing::Values(MemoryCase{"with_steps", 3}, MemoryCase{"without_steps", 0}),
+                         ::testing::Values(MemoryCase{"with_steps", 3}, MemoryCase{"without_steps", 0},
+                                           MemoryCase{"kept_buffers_to_give_back", 0, 2}),
                          [](const ::testing::TestParamInfo<MemoryCase>& info) { return info.param.Name; });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 // Limits nest, a limit above the processor gives the processor's level, and
@@ -61,9 +62,8 @@ TEST(SimdLevel, EveryLevelUpToTheProcessorsIsEnumeratedInOrder)
 // active one.
 TEST(SimdLevel, ChoosePathTakesTheBestPathAtOrBelowTheActiveLevel)
 {
-    for (SimdLevel level : testsimd::Levels()) {
-        const ScopedSimdLimit limit(level);
-        SCOPED_TRACE(SimdLevelName(level));
+    testsimd::ForEachLevel([] {
+        [[maybe_unused]] const SimdLevel level = ActiveSimdLevel();
         const char* path = ChoosePath<const char*>({{SimdLevel::Scalar, "scalar"},
 #if defined(__x86_64__)
                                                     {SimdLevel::Sse41, "sse41"},
@@ -76,5 +76,16 @@ TEST(SimdLevel, ChoosePathTakesTheBestPathAtOrBelowTheActiveLevel)
         const char* expected = "scalar";
 #endif
         EXPECT_STREQ(path, expected);
-    }
+    });
+}
+
+// Under an emulated processor (tools/test-x86-levels names the level its
+// model has) the operations find that level, so the run takes exactly the
+// paths such a processor would.
+TEST(SimdLevel, TheProcessorsLevelIsTheEmulatedModels)
+{
+    const char* expected = std::getenv("BMPEDIT_EXPECTED_SIMD_LEVEL");
+    if (!expected)
+        GTEST_SKIP() << "not under an emulated processor";
+    EXPECT_STREQ(SimdLevelName(CpuSimdLevel()), expected);
 }

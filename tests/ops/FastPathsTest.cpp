@@ -60,75 +60,76 @@ void ScramblePadding(ImageDocument& doc, uint32_t seed)
             doc.Bits[static_cast<size_t>(y) * doc.Stride() + 3 * doc.Width() + k] = static_cast<uint8_t>(rng());
 }
 
-class FastPaths : public ::testing::TestWithParam<SimdLevel> {};
-
-TEST_P(FastPaths, InPlaceOperationsEqualThePlainLoopsByteForByte)
+TEST(FastPaths, InPlaceOperationsEqualThePlainLoopsByteForByte)
 {
-    const ScopedSimdLimit limit(GetParam());
-    for (const InPlaceOp& op : InPlaceOps()) {
-        uint32_t seed = 1;
-        for (auto [w, h] : Sizes()) {
-            SCOPED_TRACE(std::string(op.Name) + " " + std::to_string(w) + "x" +
-                         std::to_string(h));
-            ImageDocument fast = RandomDocument(w, h, seed++);
-            ImageDocument slow = Copy(fast);
-            op.Fast(fast);
-            op.Reference(slow);
-            // Whole buffers: the padding is compared too, and the plain
-            // loops leave it alone.
-            ASSERT_EQ(Bytes(fast), Bytes(slow));
+    testsimd::ForEachLevel([&] {
+        for (const InPlaceOp& op : InPlaceOps()) {
+            uint32_t seed = 1;
+            for (auto [w, h] : Sizes()) {
+                SCOPED_TRACE(std::string(op.Name) + " " + std::to_string(w) + "x" +
+                             std::to_string(h));
+                ImageDocument fast = RandomDocument(w, h, seed++);
+                ImageDocument slow = Copy(fast);
+                op.Fast(fast);
+                op.Reference(slow);
+                // Whole buffers: the padding is compared too, and the plain
+                // loops leave it alone.
+                ASSERT_EQ(Bytes(fast), Bytes(slow));
+            }
         }
-    }
+    });
 }
 
 // A path that read padding as pixels would let it show in the result.
-TEST_P(FastPaths, PaddingNeverReachesThePixels)
+TEST(FastPaths, PaddingNeverReachesThePixels)
 {
-    const ScopedSimdLimit limit(GetParam());
-    for (int32_t w : {1, 2, 3, 5, 6, 7, 33, 67}) {
-        for (const InPlaceOp& op : InPlaceOps()) {
-            SCOPED_TRACE(std::string(op.Name) + " width " + std::to_string(w));
-            ImageDocument a = RandomDocument(w, 4, 7);
+    testsimd::ForEachLevel([&] {
+        for (int32_t w : {1, 2, 3, 5, 6, 7, 33, 67}) {
+            for (const InPlaceOp& op : InPlaceOps()) {
+                SCOPED_TRACE(std::string(op.Name) + " width " + std::to_string(w));
+                ImageDocument a = RandomDocument(w, 4, 7);
+                ImageDocument b = Copy(a);
+                ScramblePadding(b, 8);
+                op.Fast(a);
+                op.Fast(b);
+                EXPECT_EQ(PixelBytes(a), PixelBytes(b));
+            }
+            SCOPED_TRACE("ScaleImage width " + std::to_string(w));
+            ImageDocument a = RandomDocument(w, 4, 9);
             ImageDocument b = Copy(a);
-            ScramblePadding(b, 8);
-            op.Fast(a);
-            op.Fast(b);
-            EXPECT_EQ(PixelBytes(a), PixelBytes(b));
+            ScramblePadding(b, 10);
+            ScaleImage(a, 2 * w + 1, 5);
+            ScaleImage(b, 2 * w + 1, 5);
+            EXPECT_TRUE(testimg::SameImage(a, b));
         }
-        SCOPED_TRACE("ScaleImage width " + std::to_string(w));
-        ImageDocument a = RandomDocument(w, 4, 9);
-        ImageDocument b = Copy(a);
-        ScramblePadding(b, 10);
-        ScaleImage(a, 2 * w + 1, 5);
-        ScaleImage(b, 2 * w + 1, 5);
-        EXPECT_TRUE(testimg::SameImage(a, b));
-    }
+    });
 }
 
-TEST_P(FastPaths, ScaleEqualsThePlainLoop)
+TEST(FastPaths, ScaleEqualsThePlainLoop)
 {
     std::mt19937 rng(77);
-    const ScopedSimdLimit limit(GetParam());
-    uint32_t seed = 100;
-    for (auto [w, h] : Sizes()) {
-        // Each source width to a smaller, an equal and a larger width
-        // (and 1), with heights that repeat and skip rows.
-        const int32_t targets[] = {1, std::max(1, w / 3), std::max(1, w - 1), w, std::min(w + 1, MaxImageSide),
-                                   std::min(3 * w + 2, MaxImageSide), static_cast<int32_t>(rng() % 140) + 1};
-        for (int32_t newW : targets) {
-            const int32_t newH = static_cast<int32_t>(rng() % 12) + 1;
-            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " to " +
-                         std::to_string(newW) + "x" + std::to_string(newH));
-            ImageDocument fast = RandomDocument(w, h, seed++);
-            ImageDocument slow = Copy(fast);
-            ScaleImage(fast, newW, newH);
-            reference::ScaleImage(slow, newW, newH);
-            ASSERT_TRUE(testimg::SameImage(fast, slow));
+    testsimd::ForEachLevel([&] {
+        uint32_t seed = 100;
+        for (auto [w, h] : Sizes()) {
+            // Each source width to a smaller, an equal and a larger width
+            // (and 1), with heights that repeat and skip rows.
+            const int32_t targets[] = {1, std::max(1, w / 3), std::max(1, w - 1), w, std::min(w + 1, MaxImageSide),
+                                       std::min(3 * w + 2, MaxImageSide), static_cast<int32_t>(rng() % 140) + 1};
+            for (int32_t newW : targets) {
+                const int32_t newH = static_cast<int32_t>(rng() % 12) + 1;
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " to " +
+                             std::to_string(newW) + "x" + std::to_string(newH));
+                ImageDocument fast = RandomDocument(w, h, seed++);
+                ImageDocument slow = Copy(fast);
+                ScaleImage(fast, newW, newH);
+                reference::ScaleImage(slow, newW, newH);
+                ASSERT_TRUE(testimg::SameImage(fast, slow));
+            }
         }
-    }
+    });
 }
 
-TEST_P(FastPaths, LargestScalingsEqualThePlainLoop)
+TEST(FastPaths, LargestScalingsEqualThePlainLoop)
 {
     const std::pair<int32_t, int32_t> cases[][2] = {
         {{2048, 2048}, {1500, 1500}},
@@ -136,18 +137,17 @@ TEST_P(FastPaths, LargestScalingsEqualThePlainLoop)
         {{2048, 3}, {1, 2048}},
         {{7, 2048}, {2048, 1}},
     };
-    const ScopedSimdLimit limit(GetParam());
-    for (const auto& c : cases) {
-        SCOPED_TRACE("to " + std::to_string(c[1].first) + "x" +
-                     std::to_string(c[1].second));
-        ImageDocument fast = RandomDocument(c[0].first, c[0].second, 5);
-        ImageDocument slow = Copy(fast);
-        ScaleImage(fast, c[1].first, c[1].second);
-        reference::ScaleImage(slow, c[1].first, c[1].second);
-        ASSERT_TRUE(testimg::SameImage(fast, slow));
-    }
+    testsimd::ForEachLevel([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("to " + std::to_string(c[1].first) + "x" +
+                         std::to_string(c[1].second));
+            ImageDocument fast = RandomDocument(c[0].first, c[0].second, 5);
+            ImageDocument slow = Copy(fast);
+            ScaleImage(fast, c[1].first, c[1].second);
+            reference::ScaleImage(slow, c[1].first, c[1].second);
+            ASSERT_TRUE(testimg::SameImage(fast, slow));
+        }
+    });
 }
-
-INSTANTIATE_TEST_SUITE_P(Levels, FastPaths, ::testing::ValuesIn(testsimd::Levels()), testsimd::ParamName);
 
 }  // namespace

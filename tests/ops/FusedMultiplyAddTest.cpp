@@ -1,7 +1,7 @@
-// The emulation of a fused multiply-add by doubles against std::fmaf, and
-// the filter paths on kernels whose double sums round.
+// The emulation of a fused multiply-add by doubles that the SSE4.1 filter
+// path uses, against std::fmaf, and the filter paths on kernels whose double
+// sums round or come right to the edge of exactness.
 #include "ops/Filter.h"
-#include "ops/Filter128Paths.h"
 #include "support/SimdLevels.h"
 #include "support/TestImages.h"
 
@@ -9,6 +9,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <limits>
 #include <random>
 #include <string>
@@ -23,6 +25,27 @@ using testimg::RandomDocument;
 float RandomBitsFloat(std::mt19937& rng)
 {
     return std::bit_cast<float>(static_cast<uint32_t>(rng()));
+}
+
+// x * k + c with a single rounding, as std::fmaf, from double arithmetic
+// alone, one lane of what the SSE4.1 filter path does: the product is exact
+// in double; the sum is rounded to odd (TwoSum gives its error, and an
+// inexact even result is moved to its odd neighbour toward the exact sum),
+// which rounds to float exactly as the exact sum does.
+float FusedMultiplyAddByDoubles(float x, float k, float c)
+{
+    const double p = static_cast<double>(x) * k;   // 48 bits at most: exact
+    const double s = p + c;
+    // TwoSum: s + e is exactly p + c, whatever their magnitudes.
+    const double pPart = s - c;
+    const double e = (p - pPart) + (c - (s - pPart));
+    uint64_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    if (e != 0 && std::isfinite(s) && (bits & 1) == 0)
+        bits += std::signbit(e) == std::signbit(s) ? 1 : -1;   // the odd neighbour on the side of e
+    double odd;
+    std::memcpy(&odd, &bits, sizeof odd);
+    return static_cast<float>(odd);
 }
 
 bool SameFloat(float a, float b)
@@ -89,6 +112,117 @@ TEST(ApplyFilter, EveryPathMatchesTheReferenceWhenDoubleSumsRound)
             ImageDocument doc = Copy(before);
             ApplyFilter(doc, kernel);
             ASSERT_EQ(Bytes(doc), Bytes(expected)) << "trial " << trial;
+        });
+    }
+}
+
+namespace {
+
+// One term of a 7 x 7 window in the order the sum takes them: the byte of
+// every channel of the pixel, and the coefficient that weights it.
+struct Term {
+    uint8_t Byte;
+    float Coefficient;
+};
+
+// A 7 x 7 image whose one computed pixel sees term t = 7 * i + j at stored
+// row i, column j, and the kernel that weights it so (grid cell (j, i)).
+std::pair<ImageDocument, FilterKernel> Window(const std::vector<Term>& terms)
+{
+    ImageDocument doc;
+    doc.ReplaceImage(Image::Allocate(7, 7));
+    std::memset(doc.Bits.get(), 0, static_cast<size_t>(doc.ImageSize));
+    FilterKernel kernel;
+    kernel.Size = 7;
+    for (size_t t = 0; t < terms.size(); ++t) {
+        const int i = static_cast<int>(t) / 7, j = static_cast<int>(t) % 7;
+        for (int c = 0; c < 3; ++c)
+            doc.Bits[static_cast<size_t>(i * doc.Stride() + 3 * j + c)] = terms[t].Byte;
+        kernel.At(j, i) = terms[t].Coefficient;
+    }
+    return {std::move(doc), kernel};
+}
+
+uint8_t CentreByte(const ImageDocument& doc)
+{
+    return doc.Bits[static_cast<size_t>(3 * doc.Stride() + 9)];
+}
+
+// The check of the SSE4.1 path: its double sums are exact when
+// 255 M (1 + 2^-18) < 2^53 u, for M the sum of the coefficients' magnitudes
+// and u the smallest unit in the last place among them.
+bool WithinExactBound(const std::vector<Term>& terms)
+{
+    double magnitudes = 0;
+    float unit = INFINITY;
+    for (const Term& term : terms) {
+        const float k = std::fabs(term.Coefficient);
+        magnitudes += k;
+        unit = std::fmin(unit, std::nextafter(k, INFINITY) - k);
+    }
+    return 255 * magnitudes * (1 + 0x1p-18) < std::ldexp(static_cast<double>(unit), 53);
+}
+
+// Built so that double sums pass 2^53 u = 8 with a bit below their last
+// place: u = 2^-50 (the coefficient of the byte 59), 255 M is 8 less a part
+// in 2^20.55, and 44 terms each round up by nearly half a unit, bringing the
+// float partial sum to exactly 8. The byte-59 term then adds 2^-21 + u: the
+// single rounding goes up to 8 + 2^-20, but the double sum rounds to the
+// point halfway between floats first and then to the even 8. The last term
+// subtracts 2^-20, so the plain loop gives 8 where sums taken as exact in
+// double give 7.
+const std::vector<Term> PastTheEdge = {
+        {255, 0x1.010102p-6f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f},
+        {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f},
+        {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f},
+        {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f}, {255, 0x1.75d314p-12f},
+        {255, 0x1.75d314p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f},
+        {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f},
+        {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f},
+        {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f},
+        {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d192p-12f},
+        {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d192p-12f}, {255, 0x1.75d294p-12f},
+        {255, 0x1.75d192p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d294p-12f}, {255, 0x1.75d192p-12f},
+        {255, 0x1.75d294p-12f}, {59, 0x1.15b1e6p-27f}, {64, -0x1p-26f},
+};
+
+}  // namespace
+
+// The kernel above lies beyond the SSE4.1 path's bound and must take its
+// rounding to odd; the same kernel with its first coefficient lowered until
+// it lies right inside the bound takes the double sums as exact, and its
+// partial sums, rounded up step after step, come as close to 2^53 u as any
+// can. Both must give the plain loop's bytes at every level.
+TEST(ApplyFilter, KernelsAtTheEdgeOfExactDoubleSumsMatchThePlainLoop)
+{
+    std::vector<Term> inside = PastTheEdge;
+    while (!WithinExactBound(inside))
+        inside[0].Coefficient = std::nextafter(inside[0].Coefficient, 0.0f);
+    std::vector<Term> outside = inside;
+    outside[0].Coefficient = std::nextafter(outside[0].Coefficient, 1.0f);
+    ASSERT_FALSE(WithinExactBound(outside));
+
+    const struct {
+        const char* Name;
+        const std::vector<Term>& Terms;
+        int Expected;   // the plain loop's byte; -1: not fixed here
+    } cases[] = {
+        {"past the edge", PastTheEdge, 8},
+        {"right inside the bound", inside, -1},
+        {"one step past the bound", outside, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto [before, kernel] = Window(c.Terms);
+        ImageDocument expected = Copy(before);
+        reference::ApplyFilter(expected, kernel);
+        if (c.Expected >= 0) {
+            ASSERT_EQ(CentreByte(expected), c.Expected);
+        }
+        testsimd::ForEachLevel([&] {
+            ImageDocument doc = Copy(before);
+            ApplyFilter(doc, kernel);
+            EXPECT_EQ(Bytes(doc), Bytes(expected));
         });
     }
 }

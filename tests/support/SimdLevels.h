@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 namespace testsimd {
@@ -24,14 +23,8 @@ inline std::vector<SimdLevel> Levels()
     return levels;
 }
 
-// The level's name as a parameter name:
-// INSTANTIATE_TEST_SUITE_P(Levels, Suite, ValuesIn(testsimd::Levels()), testsimd::ParamName).
-inline std::string ParamName(const ::testing::TestParamInfo<SimdLevel>& info)
-{
-    return SimdLevelName(info.param);
-}
-
-// Runs check() at every level, under a trace that names the level.
+// Runs check() at every level, under a trace that names the level: the one
+// way a test runs over the vector levels.
 template <class Check>
 void ForEachLevel(Check&& check)
 {

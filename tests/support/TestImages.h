@@ -58,7 +58,7 @@ inline ImageDocument Copy(const ImageDocument& doc)
     copy.RowPad = doc.RowPad;
     copy.Untitled = doc.Untitled;
     copy.FileName = doc.FileName;
-    copy.Bits.reset(new uint8_t[static_cast<size_t>(doc.ImageSize)]);
+    copy.Bits = AllocatePixels(static_cast<size_t>(doc.ImageSize));
     std::memcpy(copy.Bits.get(), doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
     return copy;
 }
