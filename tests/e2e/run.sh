@@ -74,11 +74,21 @@ start_x() {
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
-# start_editor [PROGRAM [ARGUMENT...]]: the editor under test by default.
+# xdotool matches the Russian captions in a UTF-8 locale, whatever the
+# caller's.
+xdotool() {
+    LC_ALL=C.UTF-8 command xdotool "$@"
+}
+
+# start_editor [PROGRAM [ARGUMENT...]]: the editor under test by default,
+# with no locale at all, as in a container: its captions must come out right
+# by themselves. The installed editor gets the caller's locale.
 start_editor() {
     local program=${1:-$BMPEDIT}
     [ $# -gt 0 ] && shift
-    QT_QPA_PLATFORM=xcb "$program" "$@" >"$WORK/editor.log" 2>&1 &
+    local no_locale=()
+    [ "$program" = "$BMPEDIT" ] && no_locale=(-u LC_ALL -u LC_CTYPE -u LANG -u LANGUAGE)
+    env "${no_locale[@]}" QT_QPA_PLATFORM=xcb "$program" "$@" >"$WORK/editor.log" 2>&1 &
     EDITOR_PID=$!
 }
 
