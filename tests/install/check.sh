@@ -189,12 +189,13 @@ check_deb() {
     check_programs "$WORK/root/usr"
 
     if command -v lintian >/dev/null; then
-        # As a user: lintian warns about being run as root.
+        # As a user (lintian warns about being run as root), in a folder that
+        # user may enter.
         local lintian=(lintian --pedantic --display-info --fail-on error,warning,info,pedantic)
         [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
             lintian=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "${lintian[@]}")
         chmod 755 "$WORK"
-        "${lintian[@]}" "$deb" >"$WORK/lintian.log" 2>&1 ||
+        (cd "$WORK" && "${lintian[@]}" "$deb") >"$WORK/lintian.log" 2>&1 ||
             { cat "$WORK/lintian.log" >&2; fail "lintian finds fault with the package"; }
         if grep -E "^[EWIP]: " "$WORK/lintian.log" >&2; then
             fail "lintian has something to say about the package"
