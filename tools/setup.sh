@@ -19,7 +19,11 @@ need_packages() {
     done
     if [ ${#missing[@]} -gt 0 ]; then
         local sudo_=()
-        [ "$(id -u)" = 0 ] || sudo_=(sudo)
+        if [ "$(id -u)" != 0 ]; then
+            command -v sudo >/dev/null ||
+                { echo "Missing ${missing[*]}: install them as root, or install sudo" >&2; return 1; }
+            sudo_=(sudo)
+        fi
         echo "Installing: ${missing[*]}"
         "${sudo_[@]}" apt-get update -qq
         "${sudo_[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
