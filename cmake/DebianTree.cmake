@@ -11,7 +11,9 @@ endforeach()
 set(doc "${CPACK_TEMPORARY_DIRECTORY}/usr/share/doc/${CPACK_PACKAGE_NAME}")
 file(COPY_FILE "${CPACK_BMPEDIT_DEBIAN_CHANGELOG}" "${doc}/changelog.Debian")
 execute_process(COMMAND gzip -9 -n -f "${doc}/changelog.Debian" COMMAND_ERROR_IS_FATAL ANY)
-file(CHMOD "${doc}/changelog.Debian.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 set(overrides "${CPACK_TEMPORARY_DIRECTORY}/usr/share/lintian/overrides")
 file(MAKE_DIRECTORY "${overrides}")
 file(COPY_FILE "${CPACK_BMPEDIT_LINTIAN_OVERRIDES}" "${overrides}/${CPACK_PACKAGE_NAME}")
+# The copies are the package's files whatever mode the checkout gave them.
+file(CHMOD "${doc}/changelog.Debian.gz" "${overrides}/${CPACK_PACKAGE_NAME}"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
