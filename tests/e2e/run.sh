@@ -65,9 +65,11 @@ poll() {
 }
 
 start_x() {
-    # -displayfd picks a free display number and tells it when the server is up.
+    # -displayfd picks a free display number and tells it when the server is
+    # up; -noreset keeps the server as it is when the first editor, its last
+    # client, ends, rather than starting it over while the next one connects.
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     exec 3>&-
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start"
