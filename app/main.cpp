@@ -6,13 +6,39 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <langinfo.h>
+
+namespace {
+
+// Qt reads and writes text as UTF-8 whatever the locale; the C library and
+// X11 (the window's name for older tools, the input method) go by the
+// locale's character type. Where that is not UTF-8 (no locale set, as in
+// containers and ssh sessions), the character type becomes C.UTF-8 so that
+// both agree. It goes into the environment, since QApplication sets the
+// locale again from there; LC_ALL, which would override it, becomes C.UTF-8
+// itself.
+void useUtf8CharacterType()
+{
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 || !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        return;
+    const char* all = std::getenv("LC_ALL");
+    setenv(all && *all ? "LC_ALL" : "LC_CTYPE", "C.UTF-8", 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    useUtf8CharacterType();
     // The command line is read before QApplication, which needs a display:
     // --help and --version answer on any terminal. It is read as bytes, so
     // that a file name opens as given, whatever its encoding.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 
 namespace batch {
 
@@ -184,6 +185,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 {
     std::vector<Step> steps;
     std::vector<std::string> positional;
+    // A --background sets the colour of the rotations after it: one with no
+    // rotation after it would be silently ignored.
+    bool backgroundUnused = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -219,7 +223,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (!step)
             return UsageError(err, std::string(found->Name) + ": " + error);
         steps.push_back(std::move(*step));
+        if (std::string_view(found->Name) == "--background")
+            backgroundUnused = true;
+        else if (std::string_view(found->Name) == "--rotate")
+            backgroundUnused = false;
     }
+    if (backgroundUnused)
+        return UsageError(err, "--background has no effect after the last --rotate: it sets the colour of the "
+                               "rotations that follow it");
     if (positional.size() != 2)
         return UsageError(err, "expected SOURCE and TARGET");
 

@@ -1,5 +1,7 @@
 # The Debian package: cpack -G DEB in the build folder makes
-# bmpedit_<version>_<arch>.deb of everything the install rules install.
+# bmpedit_<version>-<revision>_<arch>.deb of everything the install rules
+# install, with the Debian changelog data/changelog.Debian, whose newest
+# entry carries that version and revision.
 set(BMPEDIT_MAINTAINER "The bmpedit developers <maintainers@bmpedit.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
@@ -14,6 +16,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The revision of the package of one upstream version: 1 for the first,
+# counting up when only the packaging changes.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_BMPEDIT_STRIP "${CMAKE_STRIP}")
+set(CPACK_BMPEDIT_DEBIAN_CHANGELOG "${CMAKE_CURRENT_SOURCE_DIR}/data/changelog.Debian")
+set(CPACK_BMPEDIT_LINTIAN_OVERRIDES "${CMAKE_CURRENT_SOURCE_DIR}/data/lintian-overrides")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianTree.cmake")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BMPEDIT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

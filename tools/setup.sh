@@ -1,35 +1,55 @@
-# Shared set-up of ./run and ./test: installs the Debian packages that are
-# missing, then configures and builds into build/. Sourced, not run.
+# Shared set-up of ./run, ./test and the scripts under tools/ and bench/:
+# installs the Debian packages that are missing, then configures and builds
+# a build folder. Sourced, not run.
 
-need_packages() {
-    local missing=()
+# have_packages PACKAGE...: whether every one is installed.
+have_packages() {
+    local p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || return 1
+    done
+}
+
+# need_packages PACKAGE...: installs those that are missing (through sudo
+# when not root).
+need_packages() {
+    local missing=() p
+    for p in "$@"; do
+        have_packages "$p" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
-        local sudo_=""
-        [ "$(id -u)" = 0 ] || sudo_=sudo
+        local sudo_=()
+        if [ "$(id -u)" != 0 ]; then
+            command -v sudo >/dev/null ||
+                { echo "Missing ${missing[*]}: install them as root, or install sudo" >&2; return 1; }
+            sudo_=(sudo)
+        fi
         echo "Installing: ${missing[*]}"
-        $sudo_ apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+        "${sudo_[@]}" apt-get update -qq
+        "${sudo_[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            "${missing[@]}" >/dev/null
     fi
 }
 
-# librsvg2-bin renders the icon to PNG at build time; libqt6svg6 carries
-# Qt's SVG icon engine, which draws the window icon.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libgtest-dev
-                libbenchmark-dev librsvg2-bin)
-# The save tests set a POSIX ACL on a file with setfacl.
-TEST_PACKAGES=(acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstools)   # and the filesystems the save tests mount
+# Building and running the editor and the batch tool, nothing else (./run).
+# libqt6svg6 carries Qt's SVG icon engine, which draws the window icon;
+# qt6-translations-l10n the Russian texts of Qt's own dialogs.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev)
+# The unit and widget tests: GoogleTest; the save tests set a POSIX ACL on a
+# file with setfacl and mount the filesystems they save on.
+TEST_PACKAGES=(libgtest-dev acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstools)
+# The benchmarks (bench/run adds OpenCV as the yardstick).
+BENCH_PACKAGES=(libbenchmark-dev)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
 # X headers of its small close-box helper.
 E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
-# The install and package checks: the desktop entry's and AppStream's
-# validators, XML queries, manual page formatting, and what cpack's Debian
-# generator runs (file, dpkg-shlibdeps).
-INSTALL_TEST_PACKAGES=(desktop-file-utils appstream libxml2-utils groff-base file dpkg-dev)
+# The install and package checks: the icon's PNG renders (made at build time
+# when rsvg-convert is there), the desktop entry's and AppStream's
+# validators, XML queries, manual page formatting, what cpack's Debian
+# generator runs (file, dpkg-shlibdeps) and Debian's package checker.
+INSTALL_TEST_PACKAGES=(librsvg2-bin desktop-file-utils appstream libxml2-utils groff-base file dpkg-dev lintian)
 # The 64-bit ARM build of the tests: a cross compiler and a user-mode
 # emulator to run its binaries (tools/test-arm64).
 ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
@@ -37,11 +57,29 @@ ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
 # (tools/test-x86-levels).
 X86_LEVELS_PACKAGES=(qemu-user)
 
-build_tree() {
-    # build_tree DIR [CMAKE ARGS...]
+# What ./test needs for build/ with every test and benchmark in it.
+ALL_TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${E2E_PACKAGES[@]}"
+                   "${INSTALL_TEST_PACKAGES[@]}")
+# The options of build/ with every test and benchmark in it (./test).
+ALL_TEST_OPTIONS=(-DBMPEDIT_TESTS=ON -DBMPEDIT_BENCH=ON)
+
+# editor_only_options: the options for build/ of a command that needs no
+# tests (./run, bench/run). Until ./test has installed what the tests need,
+# they are left out; after that build/ keeps them, so that it serves ./test
+# and the quick inner loop alike.
+editor_only_options() {
+    have_packages "${ALL_TEST_PACKAGES[@]}" || echo "-DBMPEDIT_TESTS=OFF -DBMPEDIT_BENCH=OFF"
+}
+
+# configure_tree DIR [CMAKE ARGS...]: configures DIR with the arguments, every
+# time, so that a changed option takes effect (options not given keep what
+# DIR has).
+configure_tree() {
     local dir=$1; shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    fi
-    cmake --build "$dir" -j "$(nproc)"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# build_tree DIR [CMAKE ARGS...]: configures DIR as above and builds all of it.
+build_tree() {
+    configure_tree "$@" && cmake --build "$1" -j "$(nproc)"
 }

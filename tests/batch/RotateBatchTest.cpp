@@ -60,7 +60,6 @@ TEST(BatchRotate, BackgroundComesFromNewOrTheLastBackgroundOption)
         {{"--rotate", "45", file}, 0xFFFFFF},
         {{"--rotate", "45", "new:4,4,102030"}, 0x102030},
         {{"--background", "0080ff", "--rotate", "45", "new:4,4,102030"}, 0x0080FF},
-        {{"--rotate", "45", "--background", "0080FF", file}, 0xFFFFFF},
         {{"--background", "0080FF", "--rotate", "45", "--background", "FF0000", "--rotate", "0", file}, 0x0080FF},
     };
     for (const auto& c : cases) {
@@ -94,6 +93,26 @@ TEST(BatchRotate, BadValuesExitWithUsageAndWriteNothing)
     }
     EXPECT_EQ(RunBatch({"new:4,4", target, "--rotate"}).Code, batch::ExitUsage);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A --background with no rotation after it would change nothing: a usage
+// error that says why, rather than a picture with the default corners.
+TEST(BatchRotate, BackgroundAfterTheLastRotationIsAUsageError)
+{
+    const std::string target = TempPath("never.bmp");
+    const std::vector<std::string> cases[] = {
+        {"--background", "000000"},
+        {"--rotate", "30,resize", "--background", "000000"},
+        {"--background", "FF0000", "--rotate", "30", "--invert", "--background", "000000"},
+    };
+    for (const std::vector<std::string>& options : cases) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"new:4,4", target});
+        const testfiles::BatchOutcome r = RunBatch(args);
+        EXPECT_EQ(r.Code, batch::ExitUsage) << ::testing::PrintToString(options);
+        EXPECT_NE(r.Err.find("--background has no effect after the last --rotate"), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 TEST(BatchRotate, RefusedRotationPrintsTheEditorsMessage)

@@ -65,20 +65,32 @@ poll() {
 }
 
 start_x() {
-    # -displayfd picks a free display number and tells it when the server is up.
+    # -displayfd picks a free display number and tells it when the server is
+    # up; -noreset keeps the server as it is when the first editor, its last
+    # client, ends, rather than starting it over while the next one connects.
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     exec 3>&-
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
-# start_editor [PROGRAM [ARGUMENT...]]: the editor under test by default.
+# xdotool matches the Russian captions in a UTF-8 locale, whatever the
+# caller's.
+xdotool() {
+    LC_ALL=C.UTF-8 command xdotool "$@"
+}
+
+# start_editor [PROGRAM [ARGUMENT...]]: the editor under test by default,
+# with no locale at all, as in a container: its captions must come out right
+# by themselves. The installed editor gets the caller's locale.
 start_editor() {
     local program=${1:-$BMPEDIT}
     [ $# -gt 0 ] && shift
-    QT_QPA_PLATFORM=xcb "$program" "$@" >"$WORK/editor.log" 2>&1 &
+    local no_locale=()
+    [ "$program" = "$BMPEDIT" ] && no_locale=(-u LC_ALL -u LC_CTYPE -u LANG -u LANGUAGE)
+    env "${no_locale[@]}" QT_QPA_PLATFORM=xcb "$program" "$@" >"$WORK/editor.log" 2>&1 &
     EDITOR_PID=$!
 }
 

@@ -15,7 +15,10 @@
 # option of --help, and that the installed programs run and tell the
 # project's version.
 # deb: builds the package with cpack, checks its listing (dpkg-deb -c), its
-# control fields, its copyright file, and that its stripped programs run.
+# control fields (a Debian revision after the version), its copyright file
+# and Debian changelog, that its stripped programs run, and, where lintian
+# is installed, that lintian --pedantic has nothing to say beyond the notes
+# the package overrides (data/lintian-overrides).
 set -euo pipefail
 
 MODE=$1
@@ -149,17 +152,24 @@ check_deb() {
     cpack -G DEB -B "$WORK" --config "$BUILD/CPackConfig.cmake" >"$WORK/cpack.log" 2>&1 ||
         { cat "$WORK/cpack.log" >&2; fail "cpack -G DEB failed"; return; }
     local deb
-    deb=$(ls "$WORK"/bmpedit_"$VERSION"_*.deb 2>/dev/null | head -n1)
-    [ -n "$deb" ] || { fail "no bmpedit_${VERSION}_ARCH.deb was made"; return; }
+    deb=$(ls "$WORK"/bmpedit_"$VERSION"-*_*.deb 2>/dev/null | head -n1)
+    [ -n "$deb" ] || { fail "no bmpedit_${VERSION}-REVISION_ARCH.deb was made"; return; }
 
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort >"$WORK/listed"
-    expected_files | sed 's|^|usr/|' >"$WORK/expected"
+    {
+        expected_files | sed 's|^|usr/|'
+        echo usr/share/doc/bmpedit/changelog.Debian.gz
+        echo usr/share/lintian/overrides/bmpedit
+    } | LC_ALL=C sort >"$WORK/expected"
     diff -u "$WORK/expected" "$WORK/listed" >&2 || fail "the package's files differ from the list (- expected, + in the package)"
     dpkg-deb -c "$deb" | awk '$6 ~ /usr\/bin\/./ && $1 != "-rwxr-xr-x" { exit 1 }' ||
         fail "a program in the package is not mode 755"
 
     [ "$(dpkg-deb -f "$deb" Package)" = bmpedit ] || fail "the package is not named bmpedit"
-    [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] || fail "the package's version is not $VERSION"
+    local package_version
+    package_version=$(dpkg-deb -f "$deb" Version)
+    [[ "$package_version" =~ ^"$VERSION"-[1-9][0-9]*$ ]] ||
+        fail "the package's version \"$package_version\" is not $VERSION with a Debian revision"
     dpkg-deb -f "$deb" Maintainer | grep -qE '^.+ <[^>]+@[^>]+>$' || fail "the Maintainer field is not \"Name <address>\""
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
@@ -173,7 +183,26 @@ check_deb() {
 
     dpkg-deb -x "$deb" "$WORK/root"
     grep -qx "License: MIT" "$WORK/root/usr/share/doc/bmpedit/copyright" || fail "the copyright file names no MIT licence"
+    # The newest entry of the Debian changelog is this package.
+    zcat "$WORK/root/usr/share/doc/bmpedit/changelog.Debian.gz" 2>/dev/null | head -n1 |
+        grep -qF "bmpedit ($package_version) " || fail "the Debian changelog's newest entry is not $package_version"
     check_programs "$WORK/root/usr"
+
+    if command -v lintian >/dev/null; then
+        # As a user (lintian warns about being run as root), in a folder that
+        # user may enter.
+        local lintian=(lintian --pedantic --display-info --fail-on error,warning,info,pedantic)
+        [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+            lintian=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "${lintian[@]}")
+        chmod 755 "$WORK"
+        (cd "$WORK" && "${lintian[@]}" "$deb") >"$WORK/lintian.log" 2>&1 ||
+            { cat "$WORK/lintian.log" >&2; fail "lintian finds fault with the package"; }
+        if grep -E "^[EWIP]: " "$WORK/lintian.log" >&2; then
+            fail "lintian has something to say about the package"
+        fi
+    else
+        echo "deb: lintian is not installed: the package's Debian checks are skipped (./test installs it)"
+    fi
 }
 
 case "$MODE" in
