@@ -118,7 +118,7 @@ bool LineNear(const QImage& image, int x1, int y1, int x2, int y2, int step, int
 
 }  // namespace
 
-class BrightDialogTest : public QObject {
+class BrightnessDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -150,20 +150,20 @@ private:
     EditorFixture* editor_ = nullptr;
 };
 
-void BrightDialogTest::init()
+void BrightnessDialogTest::init()
 {
     platform_ = new ScriptedPlatform;
     editor_ = new EditorFixture;
 }
 
-void BrightDialogTest::cleanup()
+void BrightnessDialogTest::cleanup()
 {
     QVERIFY2(platform_->unexpected.isEmpty(), qPrintable(platform_->unexpected.join(", ")));
     delete editor_;
     delete platform_;
 }
 
-void BrightDialogTest::layoutAndInitialState()
+void BrightnessDialogTest::layoutAndInitialState()
 {
     BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Яркость/контраст"));
@@ -220,7 +220,7 @@ void BrightDialogTest::layoutAndInitialState()
     QCOMPARE(Channels(dlg)->item(3)->focusPolicy(), Qt::ClickFocus);
 }
 
-void BrightDialogTest::brightnessForAllChannelsDrawsBlack()
+void BrightnessDialogTest::brightnessForAllChannelsDrawsBlack()
 {
     BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     dlg.prepareToShow();
@@ -234,7 +234,7 @@ void BrightDialogTest::brightnessForAllChannelsDrawsBlack()
     QCOMPARE(image.pixel(100, 100), qRgb(255, 255, 255));
 }
 
-void BrightDialogTest::editBoxes_data()
+void BrightnessDialogTest::editBoxes_data()
 {
     QTest::addColumn<bool>("contrast");
     QTest::addColumn<int>("start");
@@ -263,7 +263,7 @@ void BrightDialogTest::editBoxes_data()
     QTest::newRow("contrast xyz typed, bar at 0") << true << 0 << true << "xyz" << 0 << "xyz";
 }
 
-void BrightDialogTest::editBoxes()
+void BrightnessDialogTest::editBoxes()
 {
     QFETCH(bool, contrast);
     QFETCH(int, start);
@@ -308,7 +308,7 @@ static void Press(QLineEdit* edit, char key)
         QTest::keyClicks(edit, QString(QLatin1Char(key)));
 }
 
-void BrightDialogTest::typingKeyByKey_data()
+void BrightnessDialogTest::typingKeyByKey_data()
 {
     QTest::addColumn<bool>("contrast");
     QTest::addColumn<int>("start");
@@ -333,7 +333,7 @@ void BrightDialogTest::typingKeyByKey_data()
 }
 
 // The user selects the box's text and types over it, key by key.
-void BrightDialogTest::typingKeyByKey()
+void BrightnessDialogTest::typingKeyByKey()
 {
     QFETCH(bool, contrast);
     QFETCH(int, start);
@@ -359,7 +359,7 @@ void BrightDialogTest::typingKeyByKey()
     QCOMPARE(edit->text(), QStringLiteral("42"));
 }
 
-void BrightDialogTest::controlsReportOnlyRealChanges()
+void BrightnessDialogTest::controlsReportOnlyRealChanges()
 {
     BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     dlg.prepareToShow();
@@ -399,7 +399,7 @@ void BrightDialogTest::controlsReportOnlyRealChanges()
     QCOMPARE(BrightnessSlider(dlg)->value(), 33);
 }
 
-void BrightDialogTest::choosingAChannelShowsItsSet()
+void BrightnessDialogTest::choosingAChannelShowsItsSet()
 {
     BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     dlg.prepareToShow();
@@ -429,7 +429,7 @@ void BrightDialogTest::choosingAChannelShowsItsSet()
     QVERIFY(SameSet(dlg.channelParams(0), ChannelSettings(50, -50)));
 }
 
-void BrightDialogTest::choosingAllAgainDropsSingleChannelSettings()
+void BrightnessDialogTest::choosingAllAgainDropsSingleChannelSettings()
 {
     BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     dlg.prepareToShow();
@@ -447,7 +447,7 @@ void BrightDialogTest::choosingAllAgainDropsSingleChannelSettings()
         QVERIFY(SameSet(set, ChannelSettings(0, 0)));
 }
 
-void BrightDialogTest::graphLines_data()
+void BrightnessDialogTest::graphLines_data()
 {
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("contrast");
@@ -467,7 +467,7 @@ void BrightDialogTest::graphLines_data()
     QTest::newRow("-70, -100: below the frame") << -70 << -100 << false << QPoint() << QPoint();
 }
 
-void BrightDialogTest::graphLines()
+void BrightnessDialogTest::graphLines()
 {
     QFETCH(int, brightness);
     QFETCH(int, contrast);
@@ -521,7 +521,7 @@ void BrightDialogTest::graphLines()
     QVERIFY(redPixels <= steps + 1);
 }
 
-void BrightDialogTest::lineColourFollowsTheChannel()
+void BrightnessDialogTest::lineColourFollowsTheChannel()
 {
     BrightnessDialog& dlg = DialogOf<BrightnessDialog>();
     dlg.prepareToShow();
@@ -536,7 +536,7 @@ void BrightDialogTest::lineColourFollowsTheChannel()
     }
 }
 
-void BrightDialogTest::okAppliesTheChannelsToTheImage()
+void BrightnessDialogTest::okAppliesTheChannelsToTheImage()
 {
     {
         ImageDocument pixel;
@@ -569,7 +569,7 @@ void BrightDialogTest::okAppliesTheChannelsToTheImage()
     QVERIFY(platform_->messages.empty());
 }
 
-void BrightDialogTest::okAppliesWhatTheTypedTextReads_data()
+void BrightnessDialogTest::okAppliesWhatTheTypedTextReads_data()
 {
     QTest::addColumn<QString>("keys");   // typed over the brightness box's text, '\b' for Backspace
     QTest::addColumn<int>("level");      // of a grey 100 pixel after OK
@@ -582,7 +582,7 @@ void BrightDialogTest::okAppliesWhatTheTypedTextReads_data()
 
 // Whatever the box shows, OK applies the position the rule gives, which the
 // bar shows.
-void BrightDialogTest::okAppliesWhatTheTypedTextReads()
+void BrightnessDialogTest::okAppliesWhatTheTypedTextReads()
 {
     QFETCH(QString, keys);
     QFETCH(int, level);
@@ -608,7 +608,7 @@ void BrightDialogTest::okAppliesWhatTheTypedTextReads()
         QCOMPARE(int(doc.Bits[size_t(byte)]), level);
 }
 
-void BrightDialogTest::okAtOnceIsTheIdentityYetModifies()
+void BrightnessDialogTest::okAtOnceIsTheIdentityYetModifies()
 {
     Editor().setDocument(testimg::RandomDocument(5, 3, 11));
     const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
@@ -623,7 +623,7 @@ void BrightDialogTest::okAtOnceIsTheIdentityYetModifies()
     QVERIFY(Editor().isModified());
 }
 
-void BrightDialogTest::cancelAndEscapeLeaveTheImage()
+void BrightnessDialogTest::cancelAndEscapeLeaveTheImage()
 {
     Editor().setDocument(testimg::RandomDocument(6, 4, 5));
     const std::vector<uint8_t> before = testimg::Bytes(Editor().document());
@@ -649,7 +649,7 @@ void BrightDialogTest::cancelAndEscapeLeaveTheImage()
     QCOMPARE(View()->picture(), picture);
 }
 
-void BrightDialogTest::reopeningResetsToTheIdentity()
+void BrightnessDialogTest::reopeningResetsToTheIdentity()
 {
     platform_->dialogs.push_back([](ModalDialog& form) {
         auto& dlg = dynamic_cast<BrightnessDialog&>(form);
@@ -687,7 +687,7 @@ void BrightDialogTest::reopeningResetsToTheIdentity()
     QCOMPARE(item, 3);
 }
 
-void BrightDialogTest::separateChannelsKeepBlueIdentity()
+void BrightnessDialogTest::separateChannelsKeepBlueIdentity()
 {
     Editor().setDocument(testimg::LetterF());   // red on blue, 0xEE padding
     const ImageDocument before = testimg::Copy(Editor().document());
@@ -713,5 +713,5 @@ void BrightDialogTest::separateChannelsKeepBlueIdentity()
     }
 }
 
-QTEST_MAIN(BrightDialogTest)
+QTEST_MAIN(BrightnessDialogTest)
 #include "tst_brightnessdialog.moc"

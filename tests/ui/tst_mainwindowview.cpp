@@ -87,7 +87,7 @@ QPointF PictureUnder(QPoint p)
 
 }  // namespace
 
-class ViewTest : public QObject {
+class MainWindowViewTest : public QObject {
     Q_OBJECT
 private slots:
     void zoomStepsByPowersOfTwoWithinTheLimits();
@@ -117,7 +117,7 @@ private slots:
     void qtFileDialogShowsItsColumnsWhole();
 };
 
-void ViewTest::zoomStepsByPowersOfTwoWithinTheLimits()
+void MainWindowViewTest::zoomStepsByPowersOfTwoWithinTheLimits()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -149,7 +149,7 @@ void ViewTest::zoomStepsByPowersOfTwoWithinTheLimits()
     QVERIFY(platform.messages.empty());
 }
 
-void ViewTest::zoomChangesOnlyTheView()
+void MainWindowViewTest::zoomChangesOnlyTheView()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -185,7 +185,7 @@ void ViewTest::zoomChangesOnlyTheView()
     QCOMPARE(b.readAll(), a.readAll());
 }
 
-void ViewTest::enlargedPixelsAreSharpSquares_data()
+void MainWindowViewTest::enlargedPixelsAreSharpSquares_data()
 {
     QTest::addColumn<int>("step");
     for (int step = 1; step <= 4; ++step)
@@ -194,7 +194,7 @@ void ViewTest::enlargedPixelsAreSharpSquares_data()
 
 // The view as painted: every pixel of the picture fills a square of
 // 2^step screen pixels exactly, wherever the repaint starts and ends.
-void ViewTest::enlargedPixelsAreSharpSquares()
+void MainWindowViewTest::enlargedPixelsAreSharpSquares()
 {
     QFETCH(int, step);
     ScriptedPlatform platform;
@@ -216,7 +216,7 @@ void ViewTest::enlargedPixelsAreSharpSquares()
                 QFAIL(qPrintable(QStringLiteral("screen pixel %1, %2").arg(x).arg(y)));
 }
 
-void ViewTest::reducedPictureIsAveraged()
+void MainWindowViewTest::reducedPictureIsAveraged()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -239,7 +239,7 @@ void ViewTest::reducedPictureIsAveraged()
     }
 }
 
-void ViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle_data()
+void MainWindowViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle_data()
 {
     QTest::addColumn<bool>("wheel");
     QTest::addColumn<int>("steps");
@@ -250,7 +250,7 @@ void ViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle_data()
     QTest::newRow("key out") << false << -1;
 }
 
-void ViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle()
+void MainWindowViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle()
 {
     QFETCH(bool, wheel);
     QFETCH(int, steps);
@@ -279,7 +279,7 @@ void ViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle()
              qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
 }
 
-void ViewTest::separateWheelTurnsAddUpToWholeSteps_data()
+void MainWindowViewTest::separateWheelTurnsAddUpToWholeSteps_data()
 {
     // The angle of each Ctrl+wheel event in turn (120 is a notch); the zoom
     // step after them.
@@ -292,7 +292,7 @@ void ViewTest::separateWheelTurnsAddUpToWholeSteps_data()
     QTest::newRow("one and a half, then a half") << QList<int>{180, 60} << 2;
 }
 
-void ViewTest::separateWheelTurnsAddUpToWholeSteps()
+void MainWindowViewTest::separateWheelTurnsAddUpToWholeSteps()
 {
     QFETCH(QList<int>, turns);
     QFETCH(int, steps);
@@ -309,7 +309,7 @@ void ViewTest::separateWheelTurnsAddUpToWholeSteps()
     QCOMPARE(Editor().zoomStep(), steps);
 }
 
-void ViewTest::droppedFileOpensLikeOpen()
+void MainWindowViewTest::droppedFileOpensLikeOpen()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -324,7 +324,7 @@ void ViewTest::droppedFileOpensLikeOpen()
     QVERIFY(platform.messages.empty());
 }
 
-void ViewTest::dropAsksAboutChangesFirst()
+void MainWindowViewTest::dropAsksAboutChangesFirst()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -343,7 +343,7 @@ void ViewTest::dropAsksAboutChangesFirst()
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
 }
 
-void ViewTest::dropsThatAreNotOneFileAreRefused_data()
+void MainWindowViewTest::dropsThatAreNotOneFileAreRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("two files") << "two files";
@@ -353,7 +353,7 @@ void ViewTest::dropsThatAreNotOneFileAreRefused_data()
     QTest::newRow("a file of another machine") << "remote";
 }
 
-void ViewTest::dropsThatAreNotOneFileAreRefused()
+void MainWindowViewTest::dropsThatAreNotOneFileAreRefused()
 {
     QFETCH(QString, kind);
     ScriptedPlatform platform;
@@ -380,7 +380,7 @@ void ViewTest::dropsThatAreNotOneFileAreRefused()
     QVERIFY(platform.messages.empty());
 }
 
-void ViewTest::droppedFileThatFailsLeavesEverything()
+void MainWindowViewTest::droppedFileThatFailsLeavesEverything()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -408,7 +408,7 @@ void ViewTest::droppedFileThatFailsLeavesEverything()
 
 // The current file's folder; for an untitled image the folder of the file
 // last loaded or saved in this run.
-void ViewTest::fileDialogsStartInTheCurrentFilesFolder()
+void MainWindowViewTest::fileDialogsStartInTheCurrentFilesFolder()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -444,14 +444,14 @@ void ViewTest::fileDialogsStartInTheCurrentFilesFolder()
     QVERIFY(platform.unexpected.isEmpty());
 }
 
-void ViewTest::untitledImageStartsInPicturesOrHome_data()
+void MainWindowViewTest::untitledImageStartsInPicturesOrHome_data()
 {
     QTest::addColumn<bool>("picturesExists");
     QTest::newRow("pictures folder") << true;
     QTest::newRow("no pictures folder") << false;
 }
 
-void ViewTest::untitledImageStartsInPicturesOrHome()
+void MainWindowViewTest::untitledImageStartsInPicturesOrHome()
 {
     QFETCH(bool, picturesExists);
     QTemporaryDir home;
@@ -474,7 +474,7 @@ void ViewTest::untitledImageStartsInPicturesOrHome()
         qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
-void ViewTest::openThatFailsStillStartsTheNextOpenInItsFolder_data()
+void MainWindowViewTest::openThatFailsStillStartsTheNextOpenInItsFolder_data()
 {
     QTest::addColumn<QByteArray>("content");   // of the file chosen; null: no such file
     QTest::newRow("not a picture") << QByteArray("just some text\n");
@@ -483,7 +483,7 @@ void ViewTest::openThatFailsStillStartsTheNextOpenInItsFolder_data()
 
 // With an untitled image the next open dialog starts in the folder of the
 // last choice, also when that file did not open.
-void ViewTest::openThatFailsStillStartsTheNextOpenInItsFolder()
+void MainWindowViewTest::openThatFailsStillStartsTheNextOpenInItsFolder()
 {
     QFETCH(QByteArray, content);
     ScriptedPlatform platform;
@@ -510,7 +510,7 @@ void ViewTest::openThatFailsStillStartsTheNextOpenInItsFolder()
 
 // The white 256 x 256 picture and a strip of the scroll area's colour right
 // of it and below it, with no scroll bar.
-void ViewTest::startWindowShowsTheWholePicture()
+void MainWindowViewTest::startWindowShowsTheWholePicture()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -527,7 +527,7 @@ void ViewTest::startWindowShowsTheWholePicture()
     QCOMPARE(shown.pixel(128, 256 + 8), dark.rgb());
 }
 
-void ViewTest::windowHasItsIcon()
+void MainWindowViewTest::windowHasItsIcon()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -540,7 +540,7 @@ void ViewTest::windowHasItsIcon()
 
 // Every command, also one that fails or is refused, ends with the normal
 // cursor, and no question or message ever shows the busy one.
-void ViewTest::busyCursorIsNeverLeftOn()
+void MainWindowViewTest::busyCursorIsNeverLeftOn()
 {
     struct CursorWatch : ScriptedPlatform {
         int busyAtMessages = 0;
@@ -567,7 +567,7 @@ void ViewTest::busyCursorIsNeverLeftOn()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void ViewTest::busyCursorIsOnWhileTheWorkRuns_data()
+void MainWindowViewTest::busyCursorIsOnWhileTheWorkRuns_data()
 {
     QTest::addColumn<QString>("command");
     for (const char* command : {"invert", "undo", "redo", "zoom", "open", "save as"})
@@ -577,7 +577,7 @@ void ViewTest::busyCursorIsOnWhileTheWorkRuns_data()
 // The wait cursor goes on before the work has changed anything and off only
 // once the work is done and shown: the document, the picture, the zoom or
 // the file written, as the command has it.
-void ViewTest::busyCursorIsOnWhileTheWorkRuns()
+void MainWindowViewTest::busyCursorIsOnWhileTheWorkRuns()
 {
     QFETCH(QString, command);
     ScriptedPlatform platform;
@@ -642,7 +642,7 @@ void ViewTest::busyCursorIsOnWhileTheWorkRuns()
 
 // At its default size Qt's own dialog shows each column's caption and
 // entries (names of a usual length) and the side panel's places whole.
-void ViewTest::qtFileDialogShowsItsColumnsWhole()
+void MainWindowViewTest::qtFileDialogShowsItsColumnsWhole()
 {
     QTemporaryDir dir;
     SaveFile(dir, "holiday-photo-12.bmp", testimg::LetterF());
@@ -669,5 +669,5 @@ void ViewTest::qtFileDialogShowsItsColumnsWhole()
     QVERIFY(sidebar->viewport()->width() >= places->sizeHintForColumn(0));
 }
 
-QTEST_MAIN(ViewTest)
+QTEST_MAIN(MainWindowViewTest)
 #include "tst_mainwindowview.moc"

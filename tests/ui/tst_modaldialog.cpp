@@ -87,7 +87,7 @@ double AtScreenScale(int designLength, const QWidget& w)
 
 }  // namespace
 
-class FitDesignTest : public QObject {
+class ModalDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void growsOnlyAsFarAsTheControlsNeed_data();
@@ -97,7 +97,7 @@ private slots:
     void controlsEndTogether();
 };
 
-void FitDesignTest::growsOnlyAsFarAsTheControlsNeed_data()
+void ModalDialogTest::growsOnlyAsFarAsTheControlsNeed_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("buttonHeight");
@@ -109,7 +109,7 @@ void FitDesignTest::growsOnlyAsFarAsTheControlsNeed_data()
     QTest::newRow("low buttons close together") << "X:" << 20 << 30;
 }
 
-void FitDesignTest::growsOnlyAsFarAsTheControlsNeed()
+void ModalDialogTest::growsOnlyAsFarAsTheControlsNeed()
 {
     QFETCH(QString, caption);
     QFETCH(int, buttonHeight);
@@ -134,7 +134,7 @@ void FitDesignTest::growsOnlyAsFarAsTheControlsNeed()
         QCOMPARE(dialog.size(), QSize(int(AtScreenScale(DesignWidth, dialog)), int(AtScreenScale(DesignHeight, dialog))));
 }
 
-void FitDesignTest::framesKeepEvenRoom_data()
+void ModalDialogTest::framesKeepEvenRoom_data()
 {
     QTest::addColumn<QRect>("contents");   // design units
     QTest::addColumn<QSize>("growth");     // of the frame and the dialog, in pixels
@@ -152,7 +152,7 @@ void FitDesignTest::framesKeepEvenRoom_data()
 // A frame grows where its contents come too near its far line, taking the
 // dialog and what lies beyond that line along; where they lie too far from
 // it, they move towards it. Nothing moves up or left, nothing shrinks.
-void FitDesignTest::framesKeepEvenRoom()
+void ModalDialogTest::framesKeepEvenRoom()
 {
     QFETCH(QRect, contents);
     QFETCH(QSize, growth);
@@ -171,7 +171,7 @@ void FitDesignTest::framesKeepEvenRoom()
 
 // The edit box widens to the button's right edge or the button moves to the
 // edit box's; a button keeps its width.
-void FitDesignTest::controlsEndTogether()
+void ModalDialogTest::controlsEndTogether()
 {
     EdgeDialog dialog;
     layout::CheckPlacement(dialog);
@@ -181,5 +181,5 @@ void FitDesignTest::controlsEndTogether()
     QCOMPARE(dialog.button->x(), dialog.edit->geometry().right() + 1 - dialog.button->width());
 }
 
-QTEST_MAIN(FitDesignTest)
+QTEST_MAIN(ModalDialogTest)
 #include "tst_modaldialog.moc"

@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class RotateTest : public QObject {
+class RotateDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -117,17 +117,17 @@ std::function<ModalResult(ModalDialog&)> ChooseAndOk(std::function<void(RotateDi
 
 }  // namespace
 
-void RotateTest::init()
+void RotateDialogTest::init()
 {
     savedLocale_ = QLocale();
 }
 
-void RotateTest::cleanup()
+void RotateDialogTest::cleanup()
 {
     QLocale::setDefault(savedLocale_);
 }
 
-void RotateTest::dialogHasItsControlsAndStartValues()
+void RotateDialogTest::dialogHasItsControlsAndStartValues()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -162,7 +162,7 @@ void RotateTest::dialogHasItsControlsAndStartValues()
     QCOMPARE(AngleEdit(d)->nextInFocusChain(), static_cast<QWidget*>(ResizeBox(d)));
 }
 
-void RotateTest::firstOkGivesZeroWithoutResize()
+void RotateDialogTest::firstOkGivesZeroWithoutResize()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -176,7 +176,7 @@ void RotateTest::firstOkGivesZeroWithoutResize()
     QVERIFY(platform.messages.empty());
 }
 
-void RotateTest::quarterAndHalfTurnsIgnoreTheTypedText_data()
+void RotateDialogTest::quarterAndHalfTurnsIgnoreTheTypedText_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<float>("angle");
@@ -186,7 +186,7 @@ void RotateTest::quarterAndHalfTurnsIgnoreTheTypedText_data()
     QTest::newRow("180") << 3 << 180.0f;
 }
 
-void RotateTest::quarterAndHalfTurnsIgnoreTheTypedText()
+void RotateDialogTest::quarterAndHalfTurnsIgnoreTheTypedText()
 {
     QFETCH(int, button);
     QFETCH(float, angle);
@@ -207,7 +207,7 @@ void RotateTest::quarterAndHalfTurnsIgnoreTheTypedText()
     QCOMPARE(d.settings().resize, true);
 }
 
-void RotateTest::typedAnglesAreReadWithTheLocaleSeparator_data()
+void RotateDialogTest::typedAnglesAreReadWithTheLocaleSeparator_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
@@ -232,7 +232,7 @@ void RotateTest::typedAnglesAreReadWithTheLocaleSeparator_data()
     QTest::newRow("1e39 beyond single precision") << "ru_RU" << "1e39" << range << 7.0f;
 }
 
-void RotateTest::typedAnglesAreReadWithTheLocaleSeparator()
+void RotateDialogTest::typedAnglesAreReadWithTheLocaleSeparator()
 {
     QFETCH(QString, locale);
     QFETCH(QString, text);
@@ -262,7 +262,7 @@ void RotateTest::typedAnglesAreReadWithTheLocaleSeparator()
     }
 }
 
-void RotateTest::enterPressesOk()
+void RotateDialogTest::enterPressesOk()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -276,7 +276,7 @@ void RotateTest::enterPressesOk()
     QCOMPARE(d.settings().angle, 30.0f);
 }
 
-void RotateTest::tabEntersTheRadioGroupAtTheCheckedButton()
+void RotateDialogTest::tabEntersTheRadioGroupAtTheCheckedButton()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -300,7 +300,7 @@ void RotateTest::tabEntersTheRadioGroupAtTheCheckedButton()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(HalfTurn(d)));
 }
 
-void RotateTest::rejectedOkThenCancelKeepsResizeImageAndTheControls()
+void RotateDialogTest::rejectedOkThenCancelKeepsResizeImageAndTheControls()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -323,7 +323,7 @@ void RotateTest::rejectedOkThenCancelKeepsResizeImageAndTheControls()
     QVERIFY(AnyAngle(d)->isChecked());
 }
 
-void RotateTest::cancelAndEscapeEndWithCancel()
+void RotateDialogTest::cancelAndEscapeEndWithCancel()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -338,7 +338,7 @@ void RotateTest::cancelAndEscapeEndWithCancel()
     QCOMPARE(d.settings().angle, 0.0f);
 }
 
-void RotateTest::commandRotatesPresentsAndMarksModified()
+void RotateDialogTest::commandRotatesPresentsAndMarksModified()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -366,7 +366,7 @@ void RotateTest::commandRotatesPresentsAndMarksModified()
     QCOMPARE(picture.pixel(0, 1), qRgb(0, 0, 255));
 }
 
-void RotateTest::cancelledCommandChangesNothing()
+void RotateDialogTest::cancelledCommandChangesNothing()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -380,7 +380,7 @@ void RotateTest::cancelledCommandChangesNothing()
     QVERIFY(testimg::Bytes(Editor().document()) == before);
 }
 
-void RotateTest::refusedRotationShowsItsMessageAndStillMarksModified()
+void RotateDialogTest::refusedRotationShowsItsMessageAndStillMarksModified()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -403,7 +403,7 @@ void RotateTest::refusedRotationShowsItsMessageAndStillMarksModified()
     QVERIFY(Editor().isModified());
 }
 
-void RotateTest::backgroundIsBackColor()
+void RotateDialogTest::backgroundIsBackColor()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -419,5 +419,5 @@ void RotateTest::backgroundIsBackColor()
     QCOMPARE(picture.pixel(128, 128), qRgb(255, 255, 255));
 }
 
-QTEST_MAIN(RotateTest)
+QTEST_MAIN(RotateDialogTest)
 #include "tst_rotatedialog.moc"

@@ -60,7 +60,7 @@ void Retype(QLineEdit* edit, const QString& text)
 
 }  // namespace
 
-class SizeDialogsTest : public QObject {
+class SizeDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void checkSizeShowsTheFirstFailure_data();
@@ -74,7 +74,7 @@ private slots:
     void layoutsHoldEveryControlAndCaption();
 };
 
-void SizeDialogsTest::checkSizeShowsTheFirstFailure_data()
+void SizeDialogTest::checkSizeShowsTheFirstFailure_data()
 {
     QTest::addColumn<QString>("widthText");
     QTest::addColumn<QString>("heightText");
@@ -97,7 +97,7 @@ void SizeDialogsTest::checkSizeShowsTheFirstFailure_data()
     QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << ErrorBox << 0 << 0;
 }
 
-void SizeDialogsTest::checkSizeShowsTheFirstFailure()
+void SizeDialogTest::checkSizeShowsTheFirstFailure()
 {
     QFETCH(QString, widthText);
     QFETCH(QString, heightText);
@@ -120,7 +120,7 @@ void SizeDialogsTest::checkSizeShowsTheFirstFailure()
     }
 }
 
-void SizeDialogsTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
+void SizeDialogTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -145,7 +145,7 @@ void SizeDialogsTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
     QVERIFY(platform.unexpected.isEmpty());
 }
 
-void SizeDialogsTest::rejectedOkKeepsTheDialogOpenWithTheTexts()
+void SizeDialogTest::rejectedOkKeepsTheDialogOpenWithTheTexts()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -174,7 +174,7 @@ void SizeDialogsTest::rejectedOkKeepsTheDialogOpenWithTheTexts()
     QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("-5"));
 }
 
-void SizeDialogsTest::newDialogKeepsTextsAndColourBetweenShowings()
+void SizeDialogTest::newDialogKeepsTextsAndColourBetweenShowings()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -219,7 +219,7 @@ void SizeDialogsTest::newDialogKeepsTextsAndColourBetweenShowings()
     QVERIFY(platform.unexpected.isEmpty());
 }
 
-void SizeDialogsTest::scaleDialogChecksTheSizeItIsGiven()
+void SizeDialogTest::scaleDialogChecksTheSizeItIsGiven()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -258,7 +258,7 @@ void SizeDialogsTest::scaleDialogChecksTheSizeItIsGiven()
     QVERIFY(platform.unexpected.isEmpty());
 }
 
-void SizeDialogsTest::layoutsHoldEveryControlAndCaption()
+void SizeDialogTest::layoutsHoldEveryControlAndCaption()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -279,7 +279,7 @@ void SizeDialogsTest::layoutsHoldEveryControlAndCaption()
     }
 }
 
-void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard_data()
+void SizeDialogTest::swatchOpensTheColourDialogFromTheKeyboard_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Space") << int(Qt::Key_Space);
@@ -289,7 +289,7 @@ void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard_data()
 
 // Tab from the height box reaches the swatch; its key opens the colour
 // dialog (and does not press OK); the chosen colour is the one OK takes.
-void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard()
+void SizeDialogTest::swatchOpensTheColourDialogFromTheKeyboard()
 {
     QFETCH(int, key);
     ScriptedPlatform platform;
@@ -313,5 +313,5 @@ void SizeDialogsTest::swatchOpensTheColourDialogFromTheKeyboard()
     QVERIFY(platform.unexpected.isEmpty());
 }
 
-QTEST_MAIN(SizeDialogsTest)
+QTEST_MAIN(SizeDialogTest)
 #include "tst_sizedialog.moc"
