@@ -11,9 +11,9 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-${BMPEDIT_FUZZ_SECONDS:-60}}
 out=build-fuzz
 
-if [ ! -f "$out/build.ninja" ]; then
-    cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-fi
+# Configured every time, as the other build folders are, so that a changed
+# list of sources or option takes effect.
+cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out" -j "$(nproc)" >/dev/null
 
 rm -rf "$out/seeds" "$out/artifacts"
