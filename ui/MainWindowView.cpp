@@ -15,6 +15,7 @@
 #include "ui/Texts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -185,6 +186,12 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::openDropped(const std::string& fileName)
 {
+    // A dialog opened before the drop's turn came keeps its image until it
+    // ends (the preview's worker reads it meanwhile); the file opens after.
+    if (preview_->isActive() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, this, [this, fileName] { runGuarded([this, &fileName] { openDropped(fileName); }); });
+        return;
+    }
     if (!maybeSave())
         return;
     // A program that made the link from text may have named another file

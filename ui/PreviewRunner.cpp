@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -95,7 +96,13 @@ void PreviewRunner::start(const ImageDocument& source)
     result_.reset();
     // Nothing on its way from an earlier showing matches from here on.
     reported_ = ++requested_;
-    worker_ = std::thread([this] { work(); });
+    try {
+        worker_ = std::thread([this] { work(); });
+    } catch (const std::exception&) {
+        // No thread to be had: the preview is off for this showing, the
+        // dialog and its command go on.
+        off_ = true;
+    }
 }
 
 void PreviewRunner::request(std::optional<PreviewRequest> request)

@@ -77,7 +77,8 @@ public:
     // Whether the worker is in a computation.
     bool isComputing() const;
     // Whether a computation failed (most likely for want of memory) in this
-    // showing: the preview is then off until the next start().
+    // showing, or no thread could be started for it: the preview is then off
+    // until the next start().
     bool isOff() const { return off_; }
 
 signals:

@@ -101,6 +101,7 @@ private slots:
     void separateWheelTurnsAddUpToWholeSteps();
     void droppedFileOpensLikeOpen();
     void dropAsksAboutChangesFirst();
+    void dropWaitsForTheOpenDialogToEnd();
     void dropsThatAreNotOneFileAreRefused_data();
     void dropsThatAreNotOneFileAreRefused();
     void droppedFileThatFailsLeavesEverything();
@@ -341,6 +342,30 @@ void MainWindowViewTest::dropAsksAboutChangesFirst()
     QVERIFY(Drop(UrlsData({QUrl::fromLocalFile(path)})));
     QCOMPARE(platform.messages.size(), size_t(2));
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
+}
+
+// A drop whose turn comes while a dialog is open (its key came first)
+// leaves the image the dialog and its preview work on, and opens after.
+void MainWindowViewTest::dropWaitsForTheOpenDialogToEnd()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QTemporaryDir dir;
+    const ImageDocument file = testimg::LetterF();
+    const QString path = SaveFile(dir, "dropped.bmp", file);
+    const ImageDocument before = testimg::Copy(Editor().document());
+    bool keptDuringDialog = false;
+    platform.dialogs.push_back([&](ModalDialog&) {
+        Drop(UrlsData({QUrl::fromLocalFile(path)}));
+        QTest::qWait(120);
+        keptDuringDialog = testimg::SameImage(Editor().document(), before);
+        return ModalResult::Cancel;
+    });
+    Action("rotateAction")->trigger();
+    QVERIFY(keptDuringDialog);
+    QTRY_VERIFY(testimg::SameImage(Editor().document(), file));
+    QCOMPARE(Status(), QStringLiteral("Ширина: 6, Высота: 5"));
+    QVERIFY(platform.messages.empty());
 }
 
 void MainWindowViewTest::dropsThatAreNotOneFileAreRefused_data()
