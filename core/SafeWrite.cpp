@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -241,6 +242,18 @@ public:
         // hidden name and the target lies no system call but the rename.
         if (named_ && !fd_.close())
             return Cause();
+        if (!replacing) {
+            // A new name that another program took meanwhile is not
+            // replaced; a filesystem that cannot tell gets a plain rename.
+            if (::renameat2(folder_->Folder.get(), tempName_.c_str(), folder_->Folder.get(), folder_->Name.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                tempName_.clear();
+                fd_.reset();
+                return {};
+            }
+            if (errno != EINVAL && errno != ENOSYS)
+                return Cause();
+        }
         if (::renameat(folder_->Folder.get(), tempName_.c_str(), folder_->Folder.get(), folder_->Name.c_str()) != 0)
             return Cause();
         tempName_.clear();

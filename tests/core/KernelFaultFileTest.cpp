@@ -201,6 +201,32 @@ TEST(SaveFault, TargetThatIsAMountPointIsWrittenInPlace)
 // space does. Every way the
 // save is refused, the old file keeps its bytes through every name and
 // nothing else is left; once the filler is gone the same save succeeds.
+// A new file saved where the filesystem has no unnamed files is written
+// under a hidden name and then given its own: a file of that name that
+// another program made in between is not replaced, and the hidden one goes.
+TEST(SaveFault, ANewNameTakenMeanwhileIsNotReplaced)
+{
+    TempDir dir;
+    const std::string target = dir.File("picture.bmp");
+    const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 6);
+    child::Options options;
+    options.TmpFileErrno = EOPNOTSUPP;
+    options.OnSyscall = [&](const child::SyscallEntry& call) {
+        if (call.Number != SYS_renameat2 && call.Number != SYS_renameat && call.Number != SYS_rename)
+            return false;
+        WriteAll(target, theirs);
+        return true;
+    };
+    const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, options);
+    ASSERT_TRUE(r.Exited) << "signal " << r.Status;
+    ASSERT_EQ(r.Status, 0);
+    ASSERT_TRUE(r.Acted) << "the picture was not renamed into place";
+    EXPECT_EQ(r.Output, Code(BmpError::CannotWrite));
+    EXPECT_EQ(ReadAll(target), theirs);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"picture.bmp"}) << "no temporary file is left";
+}
+
 TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
 {
     const ImageDocument before = testimg::RandomDocument(FaultWidth, FaultHeight, 9);
