@@ -156,6 +156,7 @@ void MainWindow::mirrorTopBottom()
 // current settings, the document's own picture where they would be refused.
 void MainWindow::rotate()
 {
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     beginPreview(connect(rotateDialog_, &RotateDialog::settingsChanged, this, &MainWindow::followPreview),
                  [this]() -> std::optional<PreviewRequest> {
                      const std::optional<RotateSettings> current = rotateDialog_->currentSettings();
@@ -163,7 +164,6 @@ void MainWindow::rotate()
                          return std::nullopt;
                      return RotatePreview(current->angle, current->resize, session_.Background());
                  });
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
@@ -187,9 +187,9 @@ void MainWindow::rotate()
 // While the dialog is open the picture shows the tone curve of its settings.
 void MainWindow::brightnessContrast()
 {
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     beginPreview(connect(brightnessDialog_, &BrightnessDialog::settingsChanged, this, &MainWindow::followPreview),
                  [this] { return std::optional(TonePreview(brightnessDialog_->toneCurve())); });
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
     const PreviewKey key = ToneKey(brightnessDialog_->toneCurve());
@@ -213,9 +213,9 @@ void MainWindow::blur()
 // While it is open the picture shows the filter of its kernel.
 void MainWindow::customFilter()
 {
+    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     beginPreview(connect(filterDialog_, &FilterDialog::settingsChanged, this, &MainWindow::followPreview),
                  [this] { return std::optional(FilterPreview(filterDialog_->kernel())); });
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
     const PreviewKey key = FilterKey(filterDialog_->kernel());

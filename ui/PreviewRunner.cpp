@@ -197,7 +197,14 @@ void PreviewRunner::work()
             std::lock_guard lock(mutex_);
             computing_ = false;
         });
-        auto outcome = std::make_unique<Outcome>();
+        // Without memory even for the record of a result, this setting shows
+        // nothing; the thread must not end the program for it.
+        std::unique_ptr<Outcome> outcome;
+        try {
+            outcome = std::make_unique<Outcome>();
+        } catch (...) {
+            continue;
+        }
         outcome->key = std::move(job.key);
         try {
             std::optional<Image> image = job.compute(*source);
@@ -230,7 +237,12 @@ void PreviewRunner::work()
             if (stopping_)
                 return;
         }
-        QMetaObject::invokeMethod(this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+        try {
+            QMetaObject::invokeMethod(this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+        } catch (...) {
+            // The result stays for OK to take; the picture waits for the
+            // next setting.
+        }
     }
 }
 
