@@ -6,6 +6,10 @@
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDragEnterEvent>
 
 namespace {
 
@@ -116,6 +120,20 @@ ImageView* View()
 QAction* Action(const char* name)
 {
     return Child<QAction>(&Editor(), name);
+}
+
+bool Drop(QMimeData* mime)
+{
+    const QPoint at = Editor().rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Editor(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Editor(), &drop);
+    // What a drop starts waits for the drop to end.
+    QCoreApplication::processEvents();
+    const bool taken = enter.isAccepted() && drop.isAccepted();
+    delete mime;
+    return taken;
 }
 
 void MarkModified()

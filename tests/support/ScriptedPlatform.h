@@ -91,6 +91,7 @@ T* Only(const QObject* parent)
 
 class ImageView;
 class QAction;
+class QMimeData;
 
 // The editor's main window for one test, with its dialogs; Editor() reaches
 // it from anywhere in the test, scripts included.
@@ -103,6 +104,10 @@ struct EditorFixture {
 MainWindow& Editor();
 ImageView* View();
 QAction* Action(const char* name);
+// Drags mime over the editor's window and drops it, then lets what the drop
+// started run; true when the window took the drag and the drop. Deletes
+// mime.
+bool Drop(QMimeData* mime);
 // The editor's dialog of type D.
 template <class D>
 D& DialogOf()

@@ -36,15 +36,27 @@ void Load(QTemporaryDir& dir, const ImageDocument& doc)
     QVERIFY(Editor().loadFile(path.toStdString()));
 }
 
+// What the window holds: the document, its changed mark and the caption.
+struct Shown {
+    ImageDocument doc;
+    bool modified = false;
+    QString title;
+};
+
+Shown NowShown()
+{
+    return {testimg::Copy(Editor().document()), Editor().isModified(), Editor().windowTitle()};
+}
+
 // The window holds the same document, flags and name included, as before.
-void ExpectUnchanged(const ImageDocument& before, bool modified, const QString& title)
+void ExpectUnchanged(const Shown& before)
 {
     const ImageDocument& now = Editor().document();
-    QVERIFY(testimg::SameImage(now, before));
-    QCOMPARE(Editor().isModified(), modified);
-    QCOMPARE(now.Untitled, before.Untitled);
-    QCOMPARE(now.FileName, before.FileName);
-    QCOMPARE(Editor().windowTitle(), title);
+    QVERIFY(testimg::SameImage(now, before.doc));
+    QCOMPARE(Editor().isModified(), before.modified);
+    QCOMPARE(now.Untitled, before.doc.Untitled);
+    QCOMPARE(now.FileName, before.doc.FileName);
+    QCOMPARE(Editor().windowTitle(), before.title);
 }
 
 // Counts the messages shown under the busy cursor, which none may be.
@@ -109,16 +121,15 @@ void ClipboardTest::copyPutsTheExactPixels()
     const ImageDocument numbered = testimg::Numbered(13, 7);
     Load(dir, numbered);
     Action("invertAction")->trigger();
-    const ImageDocument before = testimg::Copy(Editor().document());
-    const bool modified = Editor().isModified();
+    const Shown before = NowShown();
     Action("copyAction")->trigger();
     const QImage copied = Clipboard()->image();
     QCOMPARE(copied.size(), QSize(13, 7));
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 13; ++x)
-            QCOMPARE(copied.pixel(x, y) & 0xFFFFFF, testimg::Rgb(before, x, 6 - y));
+            QCOMPARE(copied.pixel(x, y) & 0xFFFFFF, testimg::Rgb(before.doc, x, 6 - y));
     QVERIFY(copied.pixel(0, 0) >> 24 == 0xFF);
-    ExpectUnchanged(before, modified, Editor().windowTitle());
+    ExpectUnchanged(before);
     QVERIFY(Editor().isModified());
     QVERIFY(platform.messages.empty());
 }
@@ -216,9 +227,7 @@ void ClipboardTest::oversizedPictureIsRefused()
     QTemporaryDir dir;
     Load(dir, testimg::LetterF());
     Action("invertAction")->trigger();
-    const ImageDocument before = testimg::Copy(Editor().document());
-    const bool modified = Editor().isModified();
-    const QString title = Editor().windowTitle();
+    const Shown before = NowShown();
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::red);
     Clipboard()->setImage(picture);
@@ -237,8 +246,8 @@ void ClipboardTest::oversizedPictureIsRefused()
     QCOMPARE(platform.messages[0].text, QStringLiteral("Размеры изображения не должны превышать 2048 x 2048"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
     QCOMPARE(platform.messages[0].flags, ErrorBox);
-    ExpectUnchanged(before, modified, title);
-    QCOMPARE(View()->picture(), presentImage(before));
+    ExpectUnchanged(before);
+    QCOMPARE(View()->picture(), presentImage(before.doc));
     Editor().undo();
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
 }
@@ -259,9 +268,7 @@ void ClipboardTest::noImageOnTheClipboardDoesNothing()
     QTemporaryDir dir;
     Load(dir, testimg::LetterF());
     Action("invertAction")->trigger();
-    const ImageDocument before = testimg::Copy(Editor().document());
-    const bool modified = Editor().isModified();
-    const QString title = Editor().windowTitle();
+    const Shown before = NowShown();
     if (kind == "text") {
         Clipboard()->setText(QStringLiteral("a picture"));
     } else if (kind == "url") {
@@ -271,7 +278,7 @@ void ClipboardTest::noImageOnTheClipboardDoesNothing()
     }
     QVERIFY(!ClipboardHasPicture());
     Action("pasteAction")->trigger();
-    ExpectUnchanged(before, modified, title);
+    ExpectUnchanged(before);
     QVERIFY(platform.messages.empty());
 }
 
@@ -284,9 +291,7 @@ void ClipboardTest::pasteAsksAboutUnsavedChangesFirst()
     Load(dir, testimg::LetterF());
     const QString path = dir.filePath(QStringLiteral("start.bmp"));
     Action("invertAction")->trigger();
-    const ImageDocument changed = testimg::Copy(Editor().document());
-    const bool modified = Editor().isModified();
-    const QString title = Editor().windowTitle();
+    const Shown changed = NowShown();
     const ImageDocument numbered = testimg::Numbered(4, 4);
     Clipboard()->setImage(presentImage(numbered));
 
@@ -295,7 +300,7 @@ void ClipboardTest::pasteAsksAboutUnsavedChangesFirst()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Предупреждение"));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Сохранить изменения в файле \"%1\"?").arg(path));
-    ExpectUnchanged(changed, modified, title);
+    ExpectUnchanged(changed);
     Editor().undo();
     QVERIFY(testimg::SameImage(Editor().document(), testimg::LetterF()));
     Editor().redo();
@@ -306,7 +311,7 @@ void ClipboardTest::pasteAsksAboutUnsavedChangesFirst()
     QCOMPARE(testimg::PixelBytes(Editor().document()), testimg::PixelBytes(numbered));
     ImageDocument saved;
     QCOMPARE(LoadDocument(saved, path.toStdString()), BmpError::None);
-    QCOMPARE(testimg::PixelBytes(saved), testimg::PixelBytes(changed));
+    QCOMPARE(testimg::PixelBytes(saved), testimg::PixelBytes(changed.doc));
     QVERIFY(platform.unexpected.isEmpty());
 }
 

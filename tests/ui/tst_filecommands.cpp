@@ -636,13 +636,7 @@ void FileCommandsTest::namesQtMayMistakeAreRefusedNeverReplaced()
     } else {
         auto* mime = new QMimeData;
         mime->setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
-        const QPoint at = Editor().rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&Editor(), &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&Editor(), &drop);
-        QCoreApplication::processEvents();
-        delete mime;
+        Drop(mime);
     }
 
     const ImageDocument& doc = Editor().document();

@@ -55,22 +55,6 @@ QMimeData* UrlsData(const QList<QUrl>& urls)
     return mime;
 }
 
-// Drags mime over the window and drops it; returns whether the window took
-// the drag and the drop.
-bool Drop(QMimeData* mime)
-{
-    const QPoint at = Editor().rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Editor(), &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Editor(), &drop);
-    // What a drop starts waits for the drop to end.
-    QCoreApplication::processEvents();
-    const bool taken = enter.isAccepted() && drop.isAccepted();
-    delete mime;
-    return taken;
-}
-
 QString SaveFile(QTemporaryDir& dir, const char* name, const ImageDocument& doc)
 {
     const QString path = dir.filePath(QString::fromLatin1(name));
