@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <mutex>
 #include <new>
 
@@ -166,6 +167,22 @@ Image Image::Allocate(int32_t width, int32_t height)
     ih.biXPelsPerMeter = DefaultPelsPerMeter;
     ih.biYPelsPerMeter = DefaultPelsPerMeter;
     return image;
+}
+
+Image Image::Copy(PixelBuffer buffer) const
+{
+    Image copy;
+    if (Bits) {
+        copy.Bits = buffer ? std::move(buffer) : AllocatePixels(static_cast<size_t>(ImageSize));
+        if (!copy.Bits)
+            throw std::bad_alloc();
+        std::memcpy(copy.Bits.get(), Bits.get(), static_cast<size_t>(ImageSize));
+    }
+    copy.FileHeader = FileHeader;
+    copy.InfoHeader = InfoHeader;
+    copy.ImageSize = ImageSize;
+    copy.RowPad = RowPad;
+    return copy;
 }
 
 namespace {

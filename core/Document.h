@@ -107,6 +107,11 @@ struct Image {
     // write the same file. Throws std::bad_alloc.
     static Image Allocate(int32_t width, int32_t height);
 
+    // An exact copy: headers, padding and pixel bytes, in buffer when one is
+    // given (ImageSize bytes, the caller's guarantee), else in a fresh one.
+    // Throws std::bad_alloc.
+    Image Copy(PixelBuffer buffer = PixelBuffer()) const;
+
     // Calls apply(start, byteCount) over the pixel bytes of the image,
     // padding excluded: once over the whole buffer when the rows have no
     // padding (they then join into one run), else once a row.

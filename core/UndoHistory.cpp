@@ -33,21 +33,12 @@ UndoHistory::Snapshot UndoHistory::Capture(const Image& image)
     Snapshot copy;
     if (!image.Bits)
         return copy;
-    const size_t size = static_cast<size_t>(image.ImageSize);
-    PixelBuffer& bits = copy.Copy.Bits;
-    if (spare_ && spareBytes_ == size) {
-        bits = std::move(spare_);
+    PixelBuffer buffer;
+    if (spare_ && spareBytes_ == static_cast<size_t>(image.ImageSize)) {
+        buffer = std::move(spare_);
         spareBytes_ = 0;
-    } else {
-        bits = AllocatePixels(size);
-        if (!bits)
-            throw std::bad_alloc();
     }
-    std::memcpy(bits.get(), image.Bits.get(), size);
-    copy.Copy.FileHeader = image.FileHeader;
-    copy.Copy.InfoHeader = image.InfoHeader;
-    copy.Copy.ImageSize = image.ImageSize;
-    copy.Copy.RowPad = image.RowPad;
+    copy.Copy = image.Copy(std::move(buffer));
     copy.State = current_;
     return copy;
 }

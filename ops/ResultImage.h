@@ -14,10 +14,6 @@
 #include <optional>
 #include <span>
 
-// An exact copy of image: headers, padding and pixel bytes. Throws
-// std::bad_alloc.
-Image CopyImage(const Image& image);
-
 // ApplyBrightContrast on a copy.
 Image ToneResult(const Image& source, std::span<const ChannelParams, 3> params);
 // ApplyFilter on a copy. Throws std::invalid_argument for a kernel size

@@ -52,14 +52,9 @@ inline bool SameImage(const Image& a, const Image& b)
 inline ImageDocument Copy(const ImageDocument& doc)
 {
     ImageDocument copy;
-    copy.FileHeader = doc.FileHeader;
-    copy.InfoHeader = doc.InfoHeader;
-    copy.ImageSize = doc.ImageSize;
-    copy.RowPad = doc.RowPad;
+    copy.ReplaceImage(doc.Copy());
     copy.Untitled = doc.Untitled;
     copy.FileName = doc.FileName;
-    copy.Bits = AllocatePixels(static_cast<size_t>(doc.ImageSize));
-    std::memcpy(copy.Bits.get(), doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
     return copy;
 }
 
