@@ -5,16 +5,13 @@
 #include "ops/Filter.h"
 #include "ops/Rotate.h"
 #include "ops/Scale.h"
+#include "support/AddressSpace.h"
 #include "support/ChildProcess.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <new>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,18 +27,6 @@ const GrowingOp GrowingOps[] = {
     {"ApplyFilter", [](Image& d) { ApplyFilter(d, FilterKernel{}); }},
 };
 
-// Caps the address space at what is mapped now plus headroom bytes.
-bool CapAddressSpace(size_t headroom)
-{
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0;
-    if (!(statm >> pages))
-        return false;
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
-    return ::setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 TEST(OutOfMemory, ARefusedAllocationLeavesTheDocumentAsItWas)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,7 +39,8 @@ TEST(OutOfMemory, ARefusedAllocationLeavesTheDocumentAsItWas)
             doc.FileName = "kept.bmp";
             const ImageDocument before = testimg::Copy(doc);
             const uint8_t* bits = doc.Bits.get();
-            if (!CapAddressSpace(1 << 20))
+            const addressspace::Cap cap(1 << 20);
+            if (!cap.IsSet())
                 return "no cap";
             try {
                 op.Run(doc);

@@ -28,7 +28,9 @@ inline size_t InUse()
 
 // Caps the address space until the object goes. Every large block is mapped
 // afresh and returned on release from then on, so that the cap meets
-// exactly the allocations made under it.
+// exactly the allocations made under it. Memory that the process freed
+// before, still mapped, may be handed out again under the cap: a test that
+// uses it runs in a process of its own (ctest starts one for each case).
 class Cap {
 public:
     explicit Cap(size_t headroom)
