@@ -161,36 +161,36 @@ void CopyBorder(const uint8_t* src, uint8_t* dst, int width, int height, int str
     }
 }
 
-void Blur(Image& doc, BlurPass pass)
+void Blur(Image& image, BlurPass pass)
 {
-    const int width = doc.Width();
-    const int height = doc.Height();
-    if (!doc.Bits || width < 2 || height < 2)
+    const int width = image.Width();
+    const int height = image.Height();
+    if (!image.Bits || width < 2 || height < 2)
         return;
-    pass(doc.Bits.get(), height, doc.Stride(), 3 * (width - 1));
+    pass(image.Bits.get(), height, image.Stride(), 3 * (width - 1));
 }
 
-void Filter(Image& doc, const FilterKernel& kernel, FilterPass pass)
+void Filter(Image& image, const FilterKernel& kernel, FilterPass pass)
 {
     const int n = kernel.Size;
     if (n != 3 && n != 5 && n != 7)
         throw std::invalid_argument("kernel size must be 3, 5 or 7");
-    const int width = doc.Width();
-    const int height = doc.Height();
-    const int stride = doc.Stride();
+    const int width = image.Width();
+    const int height = image.Height();
+    const int stride = image.Stride();
 
     Image result = Image::Allocate(width, height);
-    const uint8_t* src = doc.Bits.get();
+    const uint8_t* src = image.Bits.get();
     uint8_t* dst = result.Bits.get();
     if (width < n || height < n) {
         // No output has its whole window: nothing is computed.
-        if (doc.ImageSize > 0)
-            std::memcpy(dst, src, static_cast<size_t>(doc.ImageSize));
+        if (image.ImageSize > 0)
+            std::memcpy(dst, src, static_cast<size_t>(image.ImageSize));
     } else {
         CopyBorder(src, dst, width, height, stride, n / 2);
         pass(src, dst, width, height, stride, n, kernel.Coef);
     }
-    doc.ReplaceImage(std::move(result));
+    image.ReplaceImage(std::move(result));
 }
 
 }  // namespace
@@ -203,9 +203,9 @@ bool RealToCoefficient(long double value, float& coefficient)
     return true;
 }
 
-void BlurImage(Image& doc)
+void BlurImage(Image& image)
 {
-    Blur(doc, ChoosePath<BlurPass>({
+    Blur(image, ChoosePath<BlurPass>({
                   {SimdLevel::Scalar, BlurScalar},
 #if defined(__x86_64__)
                   {SimdLevel::Avx2, BlurAvx2},
@@ -216,9 +216,9 @@ void BlurImage(Image& doc)
               }));
 }
 
-void ApplyFilter(Image& doc, const FilterKernel& kernel)
+void ApplyFilter(Image& image, const FilterKernel& kernel)
 {
-    Filter(doc, kernel, ChoosePath<FilterPass>({
+    Filter(image, kernel, ChoosePath<FilterPass>({
                             {SimdLevel::Scalar, FilterScalar},
 #if defined(__x86_64__)
                             {SimdLevel::Sse41, FilterSse41},
@@ -233,14 +233,14 @@ void ApplyFilter(Image& doc, const FilterKernel& kernel)
 
 namespace reference {
 
-void BlurImage(Image& doc)
+void BlurImage(Image& image)
 {
-    Blur(doc, BlurScalar);
+    Blur(image, BlurScalar);
 }
 
-void ApplyFilter(Image& doc, const FilterKernel& kernel)
+void ApplyFilter(Image& image, const FilterKernel& kernel)
 {
-    Filter(doc, kernel, FilterScalar);
+    Filter(image, kernel, FilterScalar);
 }
 
 }  // namespace reference

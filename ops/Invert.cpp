@@ -11,11 +11,11 @@
 
 namespace reference {
 
-void InvertColors(Image& doc)
+void InvertColors(Image& image)
 {
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    uint8_t* p = doc.Bits.get();
+    const int32_t width = image.Width();
+    const int32_t height = image.Height();
+    uint8_t* p = image.Bits.get();
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             p[0] = static_cast<uint8_t>(255 - p[0]);
@@ -23,7 +23,7 @@ void InvertColors(Image& doc)
             p[2] = static_cast<uint8_t>(255 - p[2]);
             p += 3;
         }
-        p += doc.RowPad;
+        p += image.RowPad;
     }
 }
 
@@ -64,9 +64,9 @@ __attribute__((target("avx2"))) void InvertSpanAvx2(uint8_t* p, size_t n)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), _mm256_xor_si256(last, ones));
 }
 
-void InvertColorsAvx2(Image& doc)
+void InvertColorsAvx2(Image& image)
 {
-    doc.ForEachPixelRun(InvertSpanAvx2);
+    image.ForEachPixelRun(InvertSpanAvx2);
 }
 
 }  // namespace
@@ -76,11 +76,11 @@ void InvertColorsAvx2(Image& doc)
 // The plain loop is the portable path: what the compiler makes of it with
 // the baseline vectors (SSE2, NEON) is as fast as any 128-bit code written
 // by hand.
-void InvertColors(Image& doc)
+void InvertColors(Image& image)
 {
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    if (!doc.Bits || width <= 0 || height <= 0)
+    const int32_t width = image.Width();
+    const int32_t height = image.Height();
+    if (!image.Bits || width <= 0 || height <= 0)
         return;
     using Invert = void (*)(Image&);
     ChoosePath<Invert>({
@@ -88,5 +88,5 @@ void InvertColors(Image& doc)
 #if defined(__x86_64__)
         {SimdLevel::Avx2, InvertColorsAvx2},
 #endif
-    })(doc);
+    })(image);
 }

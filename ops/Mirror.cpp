@@ -24,14 +24,14 @@ inline void SwapPixels(uint8_t* a, uint8_t* b)
 
 namespace reference {
 
-void FlipHorizontal(Image& doc)
+void FlipHorizontal(Image& image)
 {
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    const int32_t stride = doc.Stride();
+    const int32_t width = image.Width();
+    const int32_t height = image.Height();
+    const int32_t stride = image.Stride();
     const int32_t pairs = width >> 1;
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* left = doc.Bits.get() + static_cast<size_t>(y) * stride;
+        uint8_t* left = image.Bits.get() + static_cast<size_t>(y) * stride;
         uint8_t* right = left + 3 * width - 3;
         for (int32_t i = 0; i < pairs; ++i) {
             SwapPixels(left, right);
@@ -41,13 +41,13 @@ void FlipHorizontal(Image& doc)
     }
 }
 
-void FlipVertical(Image& doc)
+void FlipVertical(Image& image)
 {
-    const int32_t width = doc.Width();
-    const int32_t stride = doc.Stride();
-    const int32_t pairs = doc.Height() >> 1;
-    uint8_t* lower = doc.Bits.get();
-    uint8_t* upper = doc.Bits.get() + doc.ImageSize - stride;
+    const int32_t width = image.Width();
+    const int32_t stride = image.Stride();
+    const int32_t pairs = image.Height() >> 1;
+    uint8_t* lower = image.Bits.get();
+    uint8_t* upper = image.Bits.get() + image.ImageSize - stride;
     for (int32_t i = 0; i < pairs; ++i) {
         for (int32_t x = 0; x < width; ++x)
             SwapPixels(lower + 3 * x, upper + 3 * x);
@@ -207,20 +207,20 @@ __attribute__((target("avx2"))) void SwapSpansAvx2(uint8_t* a, uint8_t* b, size_
 
 // The whole image, a path each.
 
-__attribute__((target("ssse3,sse4.1"))) void FlipHorizontalSse(Image& doc)
+__attribute__((target("ssse3,sse4.1"))) void FlipHorizontalSse(Image& image)
 {
-    const size_t stride = static_cast<size_t>(doc.Stride());
-    for (int32_t y = 0; y < doc.Height(); ++y)
-        FlipRowSse(doc.Bits.get() + static_cast<size_t>(y) * stride, doc.Width());
+    const size_t stride = static_cast<size_t>(image.Stride());
+    for (int32_t y = 0; y < image.Height(); ++y)
+        FlipRowSse(image.Bits.get() + static_cast<size_t>(y) * stride, image.Width());
 }
 
-__attribute__((target("avx2"))) void FlipVerticalAvx2(Image& doc)
+__attribute__((target("avx2"))) void FlipVerticalAvx2(Image& image)
 {
-    const size_t stride = static_cast<size_t>(doc.Stride());
-    const size_t rowBytes = static_cast<size_t>(3 * doc.Width());
-    uint8_t* lower = doc.Bits.get();
-    uint8_t* upper = doc.Bits.get() + static_cast<size_t>(doc.Height() - 1) * stride;
-    for (int32_t i = doc.Height() >> 1; i > 0; --i) {
+    const size_t stride = static_cast<size_t>(image.Stride());
+    const size_t rowBytes = static_cast<size_t>(3 * image.Width());
+    uint8_t* lower = image.Bits.get();
+    uint8_t* upper = image.Bits.get() + static_cast<size_t>(image.Height() - 1) * stride;
+    for (int32_t i = image.Height() >> 1; i > 0; --i) {
         SwapSpansAvx2(lower, upper, rowBytes);
         lower += stride;
         upper -= stride;
@@ -237,26 +237,26 @@ using Flip = void (*)(Image&);
 // compiler makes of them with the baseline vectors (SSE2, NEON) is as fast as
 // any 128-bit exchange written by hand.
 
-void FlipHorizontal(Image& doc)
+void FlipHorizontal(Image& image)
 {
-    if (!doc.Bits || doc.Width() < 2 || doc.Height() <= 0)
+    if (!image.Bits || image.Width() < 2 || image.Height() <= 0)
         return;
     ChoosePath<Flip>({
         {SimdLevel::Scalar, reference::FlipHorizontal},
 #if defined(__x86_64__)
         {SimdLevel::Sse41, FlipHorizontalSse},
 #endif
-    })(doc);
+    })(image);
 }
 
-void FlipVertical(Image& doc)
+void FlipVertical(Image& image)
 {
-    if (!doc.Bits || doc.Width() <= 0 || doc.Height() < 2)
+    if (!image.Bits || image.Width() <= 0 || image.Height() < 2)
         return;
     ChoosePath<Flip>({
         {SimdLevel::Scalar, reference::FlipVertical},
 #if defined(__x86_64__)
         {SimdLevel::Avx2, FlipVerticalAvx2},
 #endif
-    })(doc);
+    })(image);
 }

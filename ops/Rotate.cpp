@@ -88,29 +88,29 @@ RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params,
 
 namespace {
 
-RotateOutcome Rotate(Image& doc, bool resize, float angle, RgbColor background, void (*map)(const RotateMapping&))
+RotateOutcome Rotate(Image& image, bool resize, float angle, RgbColor background, void (*map)(const RotateMapping&))
 {
-    const RotateParams p = ComputeRotateParams(doc.Width(), doc.Height(), angle, resize);
+    const RotateParams p = ComputeRotateParams(image.Width(), image.Height(), angle, resize);
     if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
         return RotateOutcome::TooLarge;
     Image result = Image::Allocate(p.NewW, p.NewH);
-    map(MakeRotateMapping(doc, p, result.Bits.get(), background));
-    doc.ReplaceImage(std::move(result));
+    map(MakeRotateMapping(image, p, result.Bits.get(), background));
+    image.ReplaceImage(std::move(result));
     return RotateOutcome::Done;
 }
 
 }  // namespace
 
-RotateOutcome RotateImage(Image& doc, bool resize, float angle, RgbColor background)
+RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background)
 {
-    return Rotate(doc, resize, angle, background, MapRotation);
+    return Rotate(image, resize, angle, background, MapRotation);
 }
 
 namespace reference {
 
-RotateOutcome RotateImage(Image& doc, bool resize, float angle, RgbColor background)
+RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background)
 {
-    return Rotate(doc, resize, angle, background, reference::MapRotation);
+    return Rotate(image, resize, angle, background, reference::MapRotation);
 }
 
 }  // namespace reference

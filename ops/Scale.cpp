@@ -7,12 +7,12 @@
 
 namespace reference {
 
-void ScaleImage(Image& doc, int32_t newWidth, int32_t newHeight)
+void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight)
 {
-    const int32_t oldWidth = doc.Width();
-    const int32_t oldHeight = doc.Height();
-    const int32_t oldStride = doc.Stride();
-    const uint8_t* source = doc.Bits.get();
+    const int32_t oldWidth = image.Width();
+    const int32_t oldHeight = image.Height();
+    const int32_t oldStride = image.Stride();
+    const uint8_t* source = image.Bits.get();
 
     Image target = Image::Allocate(newWidth, newHeight);
     const int32_t stepX = (oldWidth * 65536) / newWidth;
@@ -34,7 +34,7 @@ void ScaleImage(Image& doc, int32_t newWidth, int32_t newHeight)
         out += target.RowPad;
         accY += stepY;
     }
-    doc.ReplaceImage(std::move(target));
+    image.ReplaceImage(std::move(target));
 }
 
 }  // namespace reference
@@ -71,12 +71,12 @@ void ScaleRowScalar(uint8_t* out, const uint8_t* row, const int32_t* offsets, in
 
 }  // namespace
 
-void ScaleImage(Image& doc, int32_t newWidth, int32_t newHeight)
+void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight)
 {
-    const int32_t oldWidth = doc.Width();
-    const int32_t oldHeight = doc.Height();
-    const size_t oldStride = static_cast<size_t>(doc.Stride());
-    const uint8_t* source = doc.Bits.get();
+    const int32_t oldWidth = image.Width();
+    const int32_t oldHeight = image.Height();
+    const size_t oldStride = static_cast<size_t>(image.Stride());
+    const uint8_t* source = image.Bits.get();
     const int32_t stepX = (oldWidth * 65536) / newWidth;
     const int32_t stepY = (oldHeight * 65536) / newHeight;
 
@@ -117,5 +117,5 @@ void ScaleImage(Image& doc, int32_t newWidth, int32_t newHeight)
         previousY = y;
         accY += stepY;
     }
-    doc.ReplaceImage(std::move(target));
+    image.ReplaceImage(std::move(target));
 }

@@ -62,16 +62,16 @@ ToneTable BuildToneTable(std::span<const ChannelParams, 3> params)
 
 namespace reference {
 
-void MapTone(Image& doc, const ToneTable& table)
+void MapTone(Image& image, const ToneTable& table)
 {
     const uint8_t* red = table.data();
     const uint8_t* green = table.data() + 256;
     const uint8_t* blue = table.data() + 512;
-    const int32_t width = doc.Width();
-    const int32_t height = doc.Height();
-    const size_t stride = static_cast<size_t>(doc.Stride());
+    const int32_t width = image.Width();
+    const int32_t height = image.Height();
+    const size_t stride = static_cast<size_t>(image.Stride());
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* p = doc.Bits.get() + static_cast<size_t>(y) * stride;
+        uint8_t* p = image.Bits.get() + static_cast<size_t>(y) * stride;
         for (int32_t x = 0; x < width; ++x, p += 3) {
             p[0] = blue[p[0]];
             p[1] = green[p[1]];
@@ -149,7 +149,7 @@ BMPEDIT_VBMI void MapRunVbmi(uint8_t* p, size_t count, const VbmiTable (&t)[3])
     }
 }
 
-BMPEDIT_VBMI void MapImageVbmi(Image& doc, const ToneTable& table)
+BMPEDIT_VBMI void MapImageVbmi(Image& image, const ToneTable& table)
 {
     VbmiTable t[3];   // blue, green, red: the order of the bytes of a pixel
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -157,7 +157,7 @@ BMPEDIT_VBMI void MapImageVbmi(Image& doc, const ToneTable& table)
         t[1].Quarter[quarter] = _mm512_loadu_si512(table.data() + 256 + 64 * quarter);
         t[2].Quarter[quarter] = _mm512_loadu_si512(table.data() + 64 * quarter);
     }
-    doc.ForEachPixelRun([&t](uint8_t* run, size_t bytes) { MapRunVbmi(run, bytes / 3, t); });
+    image.ForEachPixelRun([&t](uint8_t* run, size_t bytes) { MapRunVbmi(run, bytes / 3, t); });
 }
 
 }  // namespace
@@ -167,15 +167,15 @@ BMPEDIT_VBMI void MapImageVbmi(Image& doc, const ToneTable& table)
 #if defined(__aarch64__)
 namespace {
 
-void MapImageNeon(Image& doc, const ToneTable& table)
+void MapImageNeon(Image& image, const ToneTable& table)
 {
-    doc.ForEachPixelRun([&table](uint8_t* run, size_t bytes) { neon::MapToneRun(run, bytes / 3, table); });
+    image.ForEachPixelRun([&table](uint8_t* run, size_t bytes) { neon::MapToneRun(run, bytes / 3, table); });
 }
 
 }  // namespace
 #endif
 
-void MapTone(Image& doc, const ToneTable& table)
+void MapTone(Image& image, const ToneTable& table)
 {
     using MapImage = void (*)(Image&, const ToneTable&);
     ChoosePath<MapImage>({
@@ -186,13 +186,13 @@ void MapTone(Image& doc, const ToneTable& table)
 #if defined(__aarch64__)
         {SimdLevel::Neon, MapImageNeon},
 #endif
-    })(doc, table);
+    })(image, table);
 }
 
-void ApplyBrightContrast(Image& doc, std::span<const ChannelParams, 3> params)
+void ApplyBrightContrast(Image& image, std::span<const ChannelParams, 3> params)
 {
     const ToneTable table = BuildToneTable(params);
-    MapTone(doc, table);
+    MapTone(image, table);
 }
 
 ToneGraphLine ToneGraph(int32_t left, int32_t top, int32_t width, int32_t height, const ChannelParams& params)
