@@ -23,6 +23,13 @@ void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
     markedChanged_ = false;
 }
 
+void EditSession::Restore(ImageDocument&& doc, RgbColor background, const Prepare& prepare)
+{
+    Install(std::move(doc), prepare);
+    background_ = background;
+    markedChanged_ = true;
+}
+
 void EditSession::Saved(const std::string& fileName)
 {
     doc_.FileName = fileName;
