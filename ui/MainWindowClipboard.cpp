@@ -14,21 +14,26 @@ void MainWindow::copy()
 
 void MainWindow::paste()
 {
-    QImage picture;
+    ClipboardPicture pasted;
     {
         // Another program may hand over a large picture, encoded.
         BusyCursor busy;
-        picture = ClipboardPicture();
+        pasted = ReadClipboardPicture();
     }
-    if (picture.isNull())
+    // Refused before anything is asked: data that is no picture gets Open's
+    // format message, one too large Open's size message.
+    switch (pasted.error) {
+    case PictureError::None: break;
+    case PictureError::NoPicture: return;
+    case PictureError::BadFormat:
+        messageBox(msg::BadFormat, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return;
-    // Known to be refused before anything is asked: Open's size message.
-    if (!FitsImageLimit(picture)) {
+    case PictureError::TooLarge:
         messageBox(msg::TooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return;
     }
     if (!maybeSave())
         return;
     BusyCursor busy;
-    setDocument(PastedDocument(picture));
+    setDocument(PastedDocument(pasted.picture));
 }
