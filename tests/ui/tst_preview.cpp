@@ -222,6 +222,7 @@ class PreviewTest : public QObject {
 private slots:
     void brightnessSettingsShowTheBatchBytes();
     void filterSettingsShowTheBatchBytes();
+    void reopenedFilterDialogPreviewsItsKeptKernelAtOnce();
     void rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused();
     void cancelPutsThePictureBackAndLeavesNoStep_data();
     void cancelPutsThePictureBackAndLeavesNoStep();
@@ -301,6 +302,40 @@ void PreviewTest::filterSettingsShowTheBatchBytes()
     }, ModalResult::Cancel));
     Action("customFilterAction")->trigger();
     QVERIFY(platform.dialogs.empty());
+}
+
+// The dialog keeps the kernel left in it, OK or not; shown again, the
+// picture shows that kernel's result before anything is touched.
+void PreviewTest::reopenedFilterDialogPreviewsItsKeptKernelAtOnce()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(21, 16, 6));
+    const ImageDocument source = testimg::Copy(Editor().document());
+    const auto kernelSteps = [](ModalDialog& form) {
+        return std::vector<BatchStep>{{"--filter", FilterValue(dynamic_cast<FilterDialog&>(form).kernel())}};
+    };
+    platform.dialogs.push_back(Script([](ModalDialog& form) {
+        Select(Child<RadioGroup>(&form, "sizeGroup"), 1);   // 5 x 5
+        emit Child<CoefficientGrid>(&form, "coefficientGrid")->cellTextEdited(0, 4, QStringLiteral("3"));
+        QVERIFY(Settled());
+    }, ModalResult::Cancel));
+    Action("customFilterAction")->trigger();
+    QCOMPARE(Editor().picture(), presentImage(source));
+
+    for (int showing = 2; showing <= 3; ++showing) {
+        platform.dialogs.push_back(Script([&](ModalDialog& form) {
+            QVERIFY(Settled());
+            const QImage kept = BatchPicture(source, kernelSteps(form));
+            QVERIFY2(kept != presentImage(source), "the kept kernel changes nothing: the test cannot tell");
+            QCOMPARE(Editor().picture(), kept);
+            QVERIFY(testimg::SameImage(Editor().document(), source));
+        }, ModalResult::Cancel));
+        Action("customFilterAction")->trigger();
+        QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("showing %1").arg(showing)));
+    }
+    QVERIFY(platform.dialogs.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
