@@ -42,9 +42,9 @@ TEST_PACKAGES=(libgtest-dev acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstool
 BENCH_PACKAGES=(libbenchmark-dev)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-# The real-window test: a virtual X server, key presses, screenshots, and the
-# X headers of its small close-box helper.
-E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
+# The real-window test: a virtual X server, key presses, screenshots, another
+# program on the clipboard, and the X headers of its small close-box helper.
+E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev xclip)
 # The install and package checks: the icon's PNG renders (made at build time
 # when rsvg-convert is there), the desktop entry's and AppStream's
 # validators, XML queries, manual page formatting, what cpack's Debian
