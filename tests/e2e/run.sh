@@ -334,9 +334,76 @@ paste_from_other_programs() {
     expect_exit
 }
 
+# recover_after_a_kill: a changed picture outlives an editor killed with
+# SIGKILL. The next editor asks whether to bring it back (Yes is the
+# default); Yes shows it under its file name and Ctrl+S saves it there. A
+# copy answered No (Esc) is gone; an editor that ends normally leaves
+# nothing behind.
+RECOVERY="$WORK/state/bmpedit/recovery"
+copy_written() {
+    compgen -G "$RECOVERY/*.picture" >/dev/null
+}
+no_copy_left() {
+    ! compgen -G "$RECOVERY/*" >/dev/null
+}
+kill_editor() {
+    kill -KILL "$EDITOR_PID"
+    wait "$EDITOR_PID" 2>/dev/null || true
+    EDITOR_PID=""
+}
+recover_after_a_kill() {
+    local batch picture expected
+    batch="$(dirname "$BMPEDIT")/bmpedit-batch"
+    picture="$WORK/to recover.bmp"
+    expected="$WORK/recovered-expected.bmp"
+    "$batch" new:37,23,FF0000 --background 0000FF --rotate 30,resize "$picture" &&
+        "$batch" --invert "$picture" "$expected" || fail "could not draw $picture"
+
+    start_editor "$BMPEDIT" "$picture"
+    CAPTION="$(caption_pattern "$picture")$CAPTION_SUFFIX"
+    find_window "$CAPTION"
+    press ctrl+i
+    press ctrl+i
+    press ctrl+z
+    poll 15 copy_written || fail "no recovery copy was written after a change"
+    press alt+F4
+    find_window "Предупреждение"
+    # Killed while it asks whether to save: the copy holds the change.
+    kill_editor
+    copy_written || fail "the recovery copy went with the killed editor"
+
+    start_editor
+    find_window "Предупреждение"
+    press Return
+    find_window "$CAPTION"
+    press ctrl+s
+    poll 15 cmp -s "$picture" "$expected" 2>/dev/null ||
+        { cmp "$picture" "$expected"; fail "Ctrl+S after the recovery did not save the recovered picture"; }
+    close
+    expect_exit
+    no_copy_left || fail "an editor that ended normally left $(ls "$RECOVERY")"
+
+    # A copy answered No is gone, and the editor starts as usual.
+    start_editor "$BMPEDIT" "$picture"
+    find_window "$CAPTION"
+    press ctrl+i
+    poll 15 copy_written || fail "no recovery copy was written after a change"
+    kill_editor
+    start_editor
+    find_window "Предупреждение"
+    press Escape
+    find_window "Безымянный$CAPTION_SUFFIX"
+    close
+    expect_exit
+    no_copy_left || fail "the copy answered No is still there: $(ls "$RECOVERY")"
+}
+
 # --- The run ---------------------------------------------------------------
 
 start_x
+# The recovery copies go to a folder of the test's own.
+rm -rf "$WORK/state"
+export XDG_STATE_HOME="$WORK/state"
 start_editor
 find_window "Безымянный$CAPTION_SUFFIX"
 # A file size limit must fail a save, not kill the editor with the user's
@@ -396,6 +463,7 @@ expect_exit
 
 copy_and_paste_between_editors
 paste_from_other_programs
+recover_after_a_kill
 
 # The installed editor opens the file named on its command line, its path in
 # the caption. bmpedit-batch beside it draws the file; the name has a space,
