@@ -1,7 +1,7 @@
 #include "core/Bmp.h"
 
 #include "core/FileDescriptor.h"
-#include "core/SafeWrite.h"
+#include "core/save/SafeWrite.h"
 
 #include <cerrno>
 #include <cstring>

@@ -29,7 +29,7 @@ enum class BmpError {
     Unsupported,    // not 24 bits, or compressed
     TooLarge,       // a side above MaxImageSide
     OutOfMemory,    // the pixel buffer could not be allocated
-    CannotWrite,    // any failure while saving (core/SafeWrite.h says what is left)
+    CannotWrite,    // any failure while saving (core/save/SafeWrite.h says what is left)
 };
 
 // What the reader hands back: a whole image, ready for ReplaceImage.
@@ -61,7 +61,7 @@ void SerializeBmpHeaders(const BITMAPFILEHEADER& fileHeader, const BITMAPINFOHEA
                          uint8_t out[BmpHeadersSize]);
 
 // Writes the headers and size bytes of pixels to path through
-// WriteFileSafely (core/SafeWrite.h): the file keeps its links, owner,
+// WriteFileSafely (core/save/SafeWrite.h): the file keeps its links, owner,
 // group, mode and attributes; CannotWrite on any failure, with the system's
 // cause in *cause when it is given (cleared on success).
 BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,

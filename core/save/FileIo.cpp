@@ -1,0 +1,62 @@
+#include "core/save/FileIo.h"
+
+#include <unistd.h>
+
+namespace save {
+
+bool WriteFullyAt(int fd, const uint8_t* data, size_t size, off_t offset, bool* written)
+{
+    while (size > 0) {
+        const ssize_t put = ::pwrite(fd, data, size, offset);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put == 0)
+            errno = ENOSPC;
+        if (put <= 0)
+            return false;
+        if (written)
+            *written = true;
+        data += put;
+        size -= static_cast<size_t>(put);
+        offset += put;
+    }
+    return true;
+}
+
+bool ReadFullyAt(int fd, uint8_t* data, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            errno = EIO;   // cut short by someone else meanwhile
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+bool WriteParts(int fd, Parts parts, bool* written)
+{
+    off_t offset = 0;
+    for (std::span<const uint8_t> part : parts) {
+        if (!WriteFullyAt(fd, part.data(), part.size(), offset, written))
+            return false;
+        offset += static_cast<off_t>(part.size());
+    }
+    return true;
+}
+
+bool Sync(int fd)
+{
+    int result;
+    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    return result == 0;
+}
+
+}  // namespace save
