@@ -2,9 +2,7 @@
 
 #include "core/save/FileIo.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -52,8 +50,10 @@ std::error_code Backup::Make(const FolderEntry& target, int from, uint64_t size,
 
 bool Backup::Restore(int fd, uint64_t size)
 {
-    return shared_ && ::ioctl(fd, FICLONE, file_.get()) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-           Sync(fd);
+    if (shared_ && ::ioctl(fd, FICLONE, file_.get()) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+        Sync(fd))
+        return true;
+    return CopyBytes(file_.get(), fd, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && Sync(fd);
 }
 
 void Backup::Keep()
@@ -68,16 +68,10 @@ std::error_code Backup::MakeIn(const FolderEntry& folder, int from, uint64_t siz
     if (std::error_code e = file_.Create(folder, 0600, ".old.", hidden))
         return e;
     shared_ = share && ::ioctl(file_.get(), FICLONE, from) == 0;
-    std::vector<uint8_t> buffer(shared_ ? 0 : std::min<uint64_t>(size, 1 << 20));
-    for (uint64_t offset = 0; offset < size && !shared_;) {
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset));
-        if (!ReadFullyAt(from, buffer.data(), chunk, static_cast<off_t>(offset)) ||
-            !WriteFullyAt(file_.get(), buffer.data(), chunk, static_cast<off_t>(offset))) {
-            const std::error_code e = Cause();
-            file_.Discard();
-            return e;
-        }
-        offset += chunk;
+    if (!shared_ && !CopyBytes(from, file_.get(), size)) {
+        const std::error_code e = Cause();
+        file_.Discard();
+        return e;
     }
     std::error_code e;
     if (!Sync(file_.get()))

@@ -27,8 +27,8 @@ public:
     // share asks for a copy that shares the file's blocks.
     std::error_code Make(const FolderEntry& target, int from, uint64_t size, bool share);
 
-    // Gives the file the copy's blocks again, cut to the old length; false
-    // where the copy shares no blocks with it.
+    // Puts the old bytes back into the file, and its old length: its
+    // blocks again where the copy shares them, else the bytes copied.
     bool Restore(int fd, uint64_t size);
 
     // Leaves the copy in place: the file may hold neither its old nor its

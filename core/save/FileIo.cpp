@@ -1,5 +1,8 @@
 #include "core/save/FileIo.h"
 
+#include <algorithm>
+
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace save {
@@ -47,6 +50,36 @@ bool WriteParts(int fd, Parts parts, bool* written)
         if (!WriteFullyAt(fd, part.data(), part.size(), offset, written))
             return false;
         offset += static_cast<off_t>(part.size());
+    }
+    return true;
+}
+
+bool CopyBytes(int from, int to, uint64_t size)
+{
+    // sendfile writes at the position of to and never shares blocks (a
+    // reflink would leave the copy needing room at the next overwrite).
+    off_t offset = 0;
+    if (::lseek(to, 0, SEEK_SET) != 0)
+        return false;
+    while (static_cast<uint64_t>(offset) < size) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - static_cast<uint64_t>(offset), 1 << 30));
+        const ssize_t sent = ::sendfile(to, from, &offset, chunk);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent == 0)
+            errno = EIO;   // cut short by someone else meanwhile
+        if (sent > 0)
+            continue;
+        if (sent < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS))
+            break;   // no sendfile between these files
+        return false;
+    }
+    uint8_t buffer[1 << 16];
+    while (static_cast<uint64_t>(offset) < size) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - static_cast<uint64_t>(offset), sizeof buffer));
+        if (!ReadFullyAt(from, buffer, chunk, offset) || !WriteFullyAt(to, buffer, chunk, offset))
+            return false;
+        offset += static_cast<off_t>(chunk);
     }
     return true;
 }

@@ -28,6 +28,11 @@ bool ReadFullyAt(int fd, uint8_t* data, size_t size, off_t offset);
 // every byte went. written tells whether any byte did.
 bool WriteParts(int fd, Parts parts, bool* written = nullptr);
 
+// Copies the first size bytes of from over the start of to, inside the
+// kernel where it can (no buffer in this process), else through a small
+// buffer. The size of to is not changed, except where it was shorter.
+bool CopyBytes(int from, int to, uint64_t size);
+
 bool Sync(int fd);
 
 }  // namespace save

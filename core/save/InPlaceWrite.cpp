@@ -4,9 +4,6 @@
 #include "core/save/SpaceReservation.h"
 #include "core/save/StagedFile.h"
 
-#include <algorithm>
-#include <vector>
-
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -86,17 +83,13 @@ std::error_code WriteInPlace(const SaveTarget& target, Parts parts, uint64_t siz
     }
     if (std::error_code e = Reserve(fd, target.Old, size))
         return e;
-    std::vector<uint8_t> oldBytes(static_cast<size_t>(std::min(oldSize, size)));
-    if (!ReadFullyAt(fd, oldBytes.data(), oldBytes.size(), 0))
-        return Cause();
 
     bool written = false;
     if (!WriteParts(fd, parts, &written)) {
         const std::error_code e = Cause();
-        // Put the old bytes back; the backup stays when even that fails.
-        if (written && !backup.Restore(fd, oldSize) &&
-            (!WriteFullyAt(fd, oldBytes.data(), oldBytes.size(), 0) ||
-             ::ftruncate(fd, static_cast<off_t>(oldSize)) != 0 || !Sync(fd)))
+        // Put the old bytes back from the backup; it stays when even that
+        // fails.
+        if (written && !backup.Restore(fd, oldSize))
             backup.Keep();
         return e;
     }

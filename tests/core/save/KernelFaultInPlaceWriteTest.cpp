@@ -164,20 +164,27 @@ TEST(SaveKilled, InPlacePartWayThroughLeavesTheOldFileSomewhere)
 
 // In place, a write that fails after its first bytes went (the file size
 // limit lowered by the parent at the write of the pixels: the write stops
-// at the limit, as on a disk that fills up under it). The old bytes are
-// written back and the copy removed; where even that cannot be done (the
-// limit below the old file's length: the write-back stops there as well) the
-// copy beside the file is kept and holds the whole old file. Either way the
-// save is reported as failed.
+// at the limit, as on a disk that fills up under it). The old bytes are put
+// back from the backup (several buffers' worth, in the kernel or, without
+// sendfile, through the buffer) and the backup removed; where even that
+// cannot be done (the limit below the old file's length: the write-back
+// stops there as well) the backup beside the file is kept and holds the
+// whole old file. Either way the save is reported as failed.
 TEST(SaveFault, InPlaceWriteFailingPartWayPutsTheOldBytesBack)
 {
-    const ImageDocument doc = testimg::RandomDocument(37, 29, 47);
-    const std::vector<uint8_t> old(2000, 'o');
+    // The old file shorter than the new one, so that the limit stops the new
+    // bytes and not the old ones put back.
+    const ImageDocument doc = testimg::RandomDocument(300, 200, 47);
+    const std::vector<uint8_t> old = testimg::Bytes(testimg::RandomDocument(250, 200, 48));
     struct {
         const char* Name;
         uint64_t Limit;
         bool CopyKept;
-    } const cases[] = {{"written back", 2000, false}, {"copy kept", 1000, true}};
+        bool NoSendfile;
+    } const cases[] = {{"written back", old.size(), false, false},
+                       {"written back without sendfile", old.size(), false, true},
+                       {"copy kept", old.size() / 2, true, false},
+                       {"copy kept without sendfile", old.size() / 2, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
@@ -186,6 +193,8 @@ TEST(SaveFault, InPlaceWriteFailingPartWayPutsTheOldBytesBack)
         ASSERT_EQ(::link(target.c_str(), dir.File("second.bmp").c_str()), 0);
         child::Options options;
         options.FileSizeLimit = 1 << 20;
+        if (c.NoSendfile)
+            options.FailingCalls = {{SYS_sendfile, ENOSYS}};
         options.OnSyscall = [&](const child::SyscallEntry& call) {
             if (call.Number != SYS_pwrite64 || call.Args[2] != static_cast<uint64_t>(doc.ImageSize) ||
                 child::FdPath(call.Pid, call.Args[0]) != target)
