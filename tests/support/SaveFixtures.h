@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/Bmp.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 #include "support/TestImages.h"
 
@@ -56,6 +57,16 @@ inline Account Nobody()
         a.Gid = user->pw_gid;
     }
     return a;
+}
+
+// Whether the user can walk to path (every folder on the way searchable).
+inline bool CanReach(const Account& user, const std::string& path)
+{
+    child::Options as;
+    as.User = user.Uid;
+    as.Group = user.Gid;
+    const child::Result r = child::Run([&] { return std::string(::access(path.c_str(), X_OK) == 0 ? "yes" : "no"); }, as);
+    return r.Exited && r.Status == 0 && r.Output == "yes";
 }
 
 inline bool IsRename(uint64_t number)

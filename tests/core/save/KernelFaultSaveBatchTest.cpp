@@ -29,6 +29,13 @@ TEST(SaveBatch, BareFileNameInTheUsersOwnFolder)
         GTEST_SKIP() << "needs root and the user nobody to run the tool as an ordinary user";
     TempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    if (!CanReach(nobody, dir.Path()))
+        GTEST_SKIP() << "the user nobody cannot reach " << dir.Path();
+    // The tool copied where the user can run it: the build tree may lie in
+    // a folder only its owner can enter.
+    const std::string tool = dir.File("bmpedit-batch");
+    ASSERT_TRUE(std::filesystem::copy_file(BMPEDIT_BATCH_BINARY, tool));
+    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
     const std::string home = dir.File("home");
     ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
     ASSERT_EQ(::chown(home.c_str(), nobody.Uid, nobody.Gid), 0);
@@ -38,7 +45,7 @@ TEST(SaveBatch, BareFileNameInTheUsersOwnFolder)
     const child::Result r = child::Run([&] {
         if (::chdir(home.c_str()) != 0)
             return std::string("chdir");
-        const int status = std::system((std::string(BMPEDIT_BATCH_BINARY) + " new:2,2 out.bmp").c_str());
+        const int status = std::system((tool + " new:2,2 out.bmp").c_str());
         return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }, options);
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;

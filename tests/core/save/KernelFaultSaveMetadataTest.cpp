@@ -62,12 +62,16 @@ Facts FactsOf(const std::string& path)
 }
 
 // A folder for the fixtures whose filesystem takes user attributes: /tmp,
-// else the working folder of the test (the build tree). /tmp when neither.
+// /var/tmp (where /tmp is a tmpfs that takes none), else the working folder
+// of the test (the build tree). /tmp when none.
 std::string FixtureParent()
 {
     static const std::string parent = [] {
-        for (std::string candidate : {std::string("/tmp"), std::filesystem::current_path().string()}) {
+        for (std::string candidate :
+             {std::string("/tmp"), std::string("/var/tmp"), std::filesystem::current_path().string()}) {
             TempDir probe(candidate);
+            if (probe.Path().empty())
+                continue;
             const std::string file = probe.File("probe");
             WriteAll(file, {1});
             if (::setxattr(file.c_str(), "user.probe", "1", 1, 0) == 0)
@@ -219,6 +223,8 @@ TEST_P(SaveKeepsWhatTheFileWas, ThroughEveryNameWithItsOwnerModeAndAttributes)
         GTEST_SKIP() << "no user nobody on this machine";
     TempDir dir(FixtureParent());
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    if (c.By == Saver::Nobody && !CanReach(s.User, dir.Path()))
+        GTEST_SKIP() << "the user nobody cannot reach " << FixtureParent();
     s.Folder = dir.File("work");
     ASSERT_EQ(::mkdir(s.Folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(s.Folder.c_str(), 0755), 0);
@@ -243,11 +249,13 @@ TEST_P(SaveKeepsWhatTheFileWas, ThroughEveryNameWithItsOwnerModeAndAttributes)
         options.Group = s.User.Gid;
         options.OtherGroup = OtherGroupOf(s.User);
     }
-    // The user's cache folder, for a copy of a file written in place where
-    // none can be made beside it.
+    // The saver's cache folder, for a backup of a file written in place
+    // where none can be made beside it.
     const std::string cache = dir.File("cache");
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
-    ASSERT_EQ(::chown(cache.c_str(), s.User.Uid, s.User.Gid), 0);
+    if (c.By == Saver::Nobody) {
+        ASSERT_EQ(::chown(cache.c_str(), s.User.Uid, s.User.Gid), 0);
+    }
     const child::Result r = child::Run([&] {
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         return Code(SaveDocument(doc, s.SavePath));
