@@ -53,7 +53,8 @@ BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLa
 BmpError ParseBmp(std::span<const uint8_t> bytes, BmpImage& image);
 
 // Reads a file. Only regular files are opened (a FIFO or device never blocks
-// the reader).
+// the reader). An in-place save of the file that never finished is rolled
+// back first (core/save/Rollback.h).
 BmpError ReadBmpFile(const std::string& path, BmpImage& image);
 
 // The 54 header bytes as written.

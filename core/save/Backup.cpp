@@ -1,9 +1,10 @@
 #include "core/save/Backup.h"
 
 #include "core/save/FileIo.h"
+#include "core/save/Rollback.h"
+#include "core/save/SpaceReservation.h"
 
-#include <cstdlib>
-
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,74 +14,145 @@ namespace save {
 
 namespace {
 
-// The user's cache folder for backups, made when missing.
-std::string CacheFolder()
+// The open file is the one named name in the folder.
+bool StillNamed(const FolderEntry& folder, const std::string& name, int fd)
 {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        base = cache;
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        base = std::string(home) + "/.cache";
-    else
-        return {};
-    ::mkdir(base.c_str(), 0700);
-    const std::string folder = base + "/bmpedit";
-    ::mkdir(folder.c_str(), 0700);
-    return folder;
+    struct stat named {}, open {};
+    return ::fstatat(folder.Folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &open) == 0 && SameFile(named, open);
 }
 
 }  // namespace
 
+bool PutBack(int backup, int file)
+{
+    struct stat st {};
+    if (::fstat(backup, &st) != 0)
+        return false;
+    const auto size = static_cast<off_t>(st.st_size);
+    // The backup's blocks where they can be shared: no room is needed. A
+    // reflink may not end inside the last block of a longer file, which is
+    // cut first.
+    if (CopiesOnWrite(file) && (::ioctl(file, FICLONE, backup) == 0 ||
+                                (::ftruncate(file, size) == 0 && ::ioctl(file, FICLONE, backup) == 0)))
+        return ::ftruncate(file, size) == 0 && Sync(file);
+    return CopyBytes(backup, file, static_cast<uint64_t>(size)) && ::ftruncate(file, size) == 0 && Sync(file);
+}
+
 Backup::~Backup()
 {
-    if (!keep_)
-        file_.Discard();
+    if (place_ && !keep_)
+        ::unlinkat(place_->Entry.Folder.get(), place_->Backup.c_str(), 0);
 }
 
-std::error_code Backup::Make(const FolderEntry& target, int from, uint64_t size, bool share)
+std::error_code Backup::Make(const SaveTarget& target, bool share)
 {
-    std::error_code e = MakeIn(target, from, size, true, share);
-    if (!e)
-        return {};
-    const std::string cache = CacheFolder();
-    if (cache.empty() || OpenFolder(cache + "/" + target.Name, cacheEntry_))
-        return e;
-    return MakeIn(cacheEntry_, from, size, false, false);
+    places_ = BackupPlaces(target.File.get(), target.Place);
+    if (places_.empty())
+        return Cause();
+    const auto size = static_cast<uint64_t>(target.Old.st_size);
+    std::error_code first;
+    for (BackupPlace& place : places_) {
+        if (!place.Open(true)) {
+            if (!first)
+                first = Cause(EACCES);
+            continue;
+        }
+        bool untouchable = false;
+        const std::error_code e = MakeAt(place, target.File.get(), size, share, untouchable);
+        if (!e) {
+            place_ = &place;
+            return {};
+        }
+        if (place.Beside)
+            besideCause_ = e;
+        if (!first)
+            first = e;
+        // Another save of the file that runs on, or a backup left behind
+        // that cannot be put back: the file is not to be touched.
+        if (untouchable)
+            return e;
+    }
+    return first;
 }
 
-bool Backup::Restore(int fd, uint64_t size)
+std::error_code Backup::MakeAt(const BackupPlace& place, int from, uint64_t size, bool share, bool& untouchable)
 {
-    if (shared_ && ::ioctl(fd, FICLONE, file_.get()) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-        Sync(fd))
-        return true;
-    return CopyBytes(file_.get(), fd, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && Sync(fd);
-}
-
-void Backup::Keep()
-{
-    keep_ = true;
-    file_.Keep();
-}
-
-std::error_code Backup::MakeIn(const FolderEntry& folder, int from, uint64_t size, bool hidden, bool share)
-{
-    file_.Discard();
-    if (std::error_code e = file_.Create(folder, 0600, ".old.", hidden))
-        return e;
-    shared_ = share && ::ioctl(file_.get(), FICLONE, from) == 0;
-    if (!shared_ && !CopyBytes(from, file_.get(), size)) {
-        const std::error_code e = Cause();
-        file_.Discard();
+    const int folder = place.Entry.Folder.get();
+    const std::string part = PartName(place);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd_.reset(::openat(folder, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd_.valid()) {
+            if (errno != EEXIST)
+                return Cause();
+            // Left by a save that died (removed), made by one that runs
+            // (waited for), or not the user's (left alone, and this place
+            // given up below).
+            if (std::error_code e = RollBackAt(place, from, true)) {
+                untouchable = true;
+                return e;
+            }
+            continue;
+        }
+        // A read that found the part unlocked before this lock may have
+        // removed it meanwhile.
+        if (!LockWithin(fd_.get(), SaveWaitMs) || !StillNamed(place.Entry, part, fd_.get())) {
+            fd_.reset();
+            continue;
+        }
+        // Holding the part, no other save of this file can name a backup
+        // here; one named before is rolled back, or waited for, first.
+        std::error_code e = RollBackAt(place, from, false);
+        untouchable = static_cast<bool>(e);
+        if (!e) {
+            shared_ = false;
+            if (share) {
+                shared_ = ::ioctl(fd_.get(), FICLONE, from) == 0;
+                shareError_ = shared_ ? 0 : errno;
+            }
+            if (!shared_ && !CopyBytes(from, fd_.get(), size))
+                e = Cause();
+            else if (!Sync(fd_.get()))
+                e = Cause();
+        }
+        // Named only once complete: a backup's name always holds the whole
+        // old file. The part is held, so no backup of this name can appear.
+        // A link, then the part's name removed (a rename where the
+        // filesystem has no links): a save dying in between leaves both
+        // names of the one file, which a rollback takes in turn.
+        if (!e) {
+            if (::linkat(folder, part.c_str(), folder, place.Backup.c_str(), 0) == 0)
+                ::unlinkat(folder, part.c_str(), 0);
+            else if ((errno != EPERM && errno != EOPNOTSUPP) ||
+                     ::renameat2(folder, part.c_str(), folder, place.Backup.c_str(), RENAME_NOREPLACE) != 0)
+                e = Cause();
+        }
+        if (!e && (e = SyncFolder(place.Entry)))
+            ::unlinkat(folder, place.Backup.c_str(), 0);
+        if (e) {
+            ::unlinkat(folder, part.c_str(), 0);
+            fd_.reset();
+        }
         return e;
     }
-    std::error_code e;
-    if (!Sync(file_.get()))
-        e = Cause();
-    else if (!(e = file_.Name(".old.", hidden)))
-        e = SyncFolder(folder);
-    if (e)
-        file_.Discard();
-    return e;
+    return Cause(EEXIST);
+}
+
+std::error_code Backup::Remove()
+{
+    if (!place_)
+        return {};
+    if (::unlinkat(place_->Entry.Folder.get(), place_->Backup.c_str(), 0) != 0)
+        return Cause();
+    const BackupPlace* place = place_;
+    place_ = nullptr;
+    fd_.reset();
+    return SyncFolder(place->Entry);
+}
+
+bool Backup::ReflinksRefused() const
+{
+    return shareError_ == EOPNOTSUPP || shareError_ == ENOTTY || shareError_ == EINVAL;
 }
 
 }  // namespace save

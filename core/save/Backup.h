@@ -1,20 +1,30 @@
-// The backup of a file written in place: a synced copy of the old bytes,
-// named once complete, beside the file (".NAME.old.XXXXXX"), else in the
-// user's cache folder ("NAME.old.XXXXXX" under $XDG_CACHE_HOME/bmpedit or
-// ~/.cache/bmpedit). On a copy-on-write filesystem the copy beside shares
-// the file's blocks (a reflink), which takes no room, and the old bytes can
-// be put back the same way when a write runs out of room (there a write of
-// the old bytes would need new room as well). Removed at the end of its
-// scope unless kept.
+// The backup of a file written in place: a synced copy of the old bytes in
+// one of the places of core/save/BackupPlace.h, held locked (flock) from its
+// making until its save ends, so that a save that dies leaves it unlocked for
+// the next read or save to roll the file back (core/save/Rollback.h). It is
+// made under its part name, locked, and renamed to its name only once
+// complete and synced; the file is not touched before that. On a
+// copy-on-write filesystem the backup shares the file's blocks (a reflink),
+// which takes no room, and the old bytes are put back the same way.
+//
+// A save that succeeds removes its backup (and syncs its folder); one that
+// is refused before it changed the file, or whose old bytes were put back,
+// removes it too, at the end of the object's scope. Only a save whose old
+// bytes could not be put back keeps it, for the next read.
 #pragma once
 
+#include "core/FileDescriptor.h"
+#include "core/save/BackupPlace.h"
+#include "core/save/FileIo.h"
 #include "core/save/SaveTarget.h"
-#include "core/save/StagedFile.h"
 
-#include <cstdint>
 #include <system_error>
+#include <vector>
 
 namespace save {
+
+// Puts the whole of backup back into file, and its length, and syncs it.
+bool PutBack(int backup, int file);
 
 class Backup {
 public:
@@ -23,26 +33,49 @@ public:
     Backup& operator=(const Backup&) = delete;
     ~Backup();
 
-    // Copies size bytes of the open file from, whose name is target's;
-    // share asks for a copy that shares the file's blocks.
-    std::error_code Make(const FolderEntry& target, int from, uint64_t size, bool share);
+    // Makes the backup of the target's file in the first place that takes
+    // it; share asks for a copy that shares the file's blocks. A backup or
+    // part left by a save that died is rolled back first, and a save of the
+    // same file that runs is waited for.
+    std::error_code Make(const SaveTarget& target, bool share);
 
-    // Puts the old bytes back into the file, and its old length: its
-    // blocks again where the copy shares them, else the bytes copied.
-    bool Restore(int fd, uint64_t size);
+    // Puts the old bytes back into the file.
+    bool Restore(int file) { return PutBack(fd_.get(), file); }
 
-    // Leaves the copy in place: the file may hold neither its old nor its
-    // new bytes.
-    void Keep();
+    // Ends a save that succeeded: removes the backup and syncs its folder.
+    std::error_code Remove();
 
-    // The copy shares the file's blocks.
+    // Leaves the backup for the next read or save: the file may hold
+    // neither its old nor its new bytes.
+    void Keep() { keep_ = true; }
+
+    // The backup shares the file's blocks.
     bool Shared() const { return shared_; }
 
-private:
-    std::error_code MakeIn(const FolderEntry& folder, int from, uint64_t size, bool hidden, bool share);
+    // The filesystem refused to share the file's blocks at all (not only
+    // with a folder on another filesystem).
+    bool ReflinksRefused() const;
 
-    FolderEntry cacheEntry_;
-    StagedFile file_;
+    // Why the backup does not share the file's blocks (empty when it does,
+    // or was not asked to).
+    std::error_code ShareCause() const { return shareError_ ? Cause(shareError_) : std::error_code(); }
+
+    // Where backups of the file may be, beside it first: where a file
+    // staged for it can be made too.
+    std::vector<BackupPlace>& Places() { return places_; }
+
+    // Why no backup could be made beside the file (empty when it was).
+    std::error_code BesideCause() const { return besideCause_; }
+
+private:
+    // untouchable: the file must not be written (see Make).
+    std::error_code MakeAt(const BackupPlace& place, int from, uint64_t size, bool share, bool& untouchable);
+
+    std::vector<BackupPlace> places_;
+    const BackupPlace* place_ = nullptr;   // where the backup is, once named
+    FileDescriptor fd_;
+    std::error_code besideCause_;
+    int shareError_ = 0;
     bool shared_ = false;
     bool keep_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <ctime>
+
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -90,6 +93,23 @@ bool Sync(int fd)
     while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
     }
     return result == 0;
+}
+
+bool LockWithin(int fd, int limitMs)
+{
+    constexpr int StepMs = 5;
+    for (int waited = 0;; waited += StepMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (waited >= limitMs) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        const timespec step {0, StepMs * 1000000L};
+        ::nanosleep(&step, nullptr);
+    }
 }
 
 }  // namespace save

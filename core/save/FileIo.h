@@ -35,4 +35,9 @@ bool CopyBytes(int from, int to, uint64_t size);
 
 bool Sync(int fd);
 
+// Takes the exclusive lock of the open file (flock), waiting while another
+// holds it, up to about limitMs milliseconds; false when the wait ran out
+// (EWOULDBLOCK) or the lock failed.
+bool LockWithin(int fd, int limitMs);
+
 }  // namespace save

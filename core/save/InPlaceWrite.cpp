@@ -12,51 +12,74 @@ namespace save {
 
 namespace {
 
-// In place on a copy-on-write filesystem: the new bytes go to a new file
-// beside it first, where running out of room (the disk, a quota) touches
-// nothing; then the file is given that file's blocks (a reflink) and cut to
-// the new length. Only block maps change in the file; if that fails, a
-// backup that shares the old blocks puts them back, else the backup is kept.
-// False in shared when no new file can be made beside it.
-std::error_code WriteSharingBlocks(const FolderEntry& place, int fd, Backup& backup, uint64_t oldSize, Parts parts,
-                                   uint64_t size, bool& shared)
+enum class Sharing { Done, Failed, NoReflinks };
+
+// A failure after the file changed: the old bytes are put back, or, where
+// even that fails, the backup is left for the next read.
+std::error_code PutBackAfter(Backup& backup, int fd, std::error_code cause)
 {
-    shared = false;
+    if (!backup.Restore(fd))
+        backup.Keep();
+    return cause;
+}
+
+// In place on a copy-on-write filesystem, where every block of an overwrite
+// is written anew, so that running out of room (the disk, a quota) could
+// stop the new bytes midway: they go to a staged file first — beside the
+// file, else in a folder of the user's own on the same filesystem — where
+// running out of room touches nothing; then the file is given that file's
+// blocks (a reflink) and cut to the new length. Only block maps change in the
+// file. Where no staged file can be made or shared in, the save is refused
+// before the file changes. NoReflinks where the filesystem shares no blocks
+// at all: the ordinary way is left.
+Sharing WriteSharingBlocks(const SaveTarget& target, Backup& backup, Parts parts, uint64_t size,
+                           std::error_code& cause)
+{
+    if (backup.ReflinksRefused())
+        return Sharing::NoReflinks;
+    const int fd = target.File.get();
+    const auto oldSize = static_cast<uint64_t>(target.Old.st_size);
+    // Why no file can be made where it is needed: beside the file.
+    const auto refuse = [&](std::error_code why) {
+        cause = backup.BesideCause() ? backup.BesideCause() : why;
+        return Sharing::Failed;
+    };
     // A reflink may not end inside the last block of a longer file, so a
     // longer file is cut first: only where the backup shares its blocks,
-    // which shows that reflinks work here and can put them back.
+    // which can then be given back without room.
     const bool cut = oldSize > size;
     if (cut && !backup.Shared())
-        return {};
+        return refuse(backup.ShareCause() ? backup.ShareCause() : Cause(EXDEV));
     StagedFile staged;
-    if (staged.Create(place, 0600, ".new."))
-        return {};
-    shared = true;
-    if (!WriteParts(staged.get(), parts) || !Sync(staged.get()))
-        return Cause();
+    std::error_code made = Cause(ENOENT);
+    for (BackupPlace& place : backup.Places())
+        if (place.Open(true) && !(made = staged.Create(place.Entry, 0600, ".new.")))
+            break;
+    if (made)
+        return refuse(made);
+    if (!WriteParts(staged.get(), parts) || !Sync(staged.get())) {
+        cause = Cause();
+        return Sharing::Failed;
+    }
     if (cut && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        const std::error_code e = Cause();
-        if (!backup.Restore(fd, oldSize))
-            backup.Keep();
-        return e;
+        cause = PutBackAfter(backup, fd, Cause());
+        return Sharing::Failed;
     }
     if (::ioctl(fd, FICLONE, staged.get()) != 0) {
         const int error = errno;
-        // No reflinks here: nothing has changed, the ordinary way is left.
-        if (!cut && (error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == EINVAL)) {
-            shared = false;
-            return {};
-        }
-        if (!backup.Restore(fd, oldSize))
-            backup.Keep();
-        return Cause(error);
+        if (!cut && (error == EOPNOTSUPP || error == ENOTTY || error == EINVAL))
+            return Sharing::NoReflinks;
+        // Staged on another filesystem: nothing has changed.
+        if (!cut && error == EXDEV)
+            return refuse(Cause(error));
+        cause = PutBackAfter(backup, fd, Cause(error));
+        return Sharing::Failed;
     }
-    if (::ftruncate(fd, static_cast<off_t>(size)) == 0 && Sync(fd))
-        return {};
-    const std::error_code e = Cause();
-    if (!backup.Restore(fd, oldSize))
-        backup.Keep();
-    return e;
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || !Sync(fd)) {
+        cause = PutBackAfter(backup, fd, Cause());
+        return Sharing::Failed;
+    }
+    return Sharing::Done;
 }
 
 }  // namespace
@@ -70,34 +93,28 @@ std::error_code WriteInPlace(const SaveTarget& target, Parts parts, uint64_t siz
         return Cause(EACCES);
     if (std::error_code e = CheckSizeLimit(size))
         return e;
-    const uint64_t oldSize = static_cast<uint64_t>(target.Old.st_size);
     const bool copies = CopiesOnWrite(fd);
     Backup backup;
-    if (std::error_code e = backup.Make(target.Place, fd, oldSize, copies))
+    if (std::error_code e = backup.Make(target, copies))
         return e;
-    bool shared = false;
     if (copies) {
-        if (std::error_code e = WriteSharingBlocks(target.Place, fd, backup, oldSize, parts, size, shared);
-            shared || e)
-            return e;
+        std::error_code cause;
+        switch (WriteSharingBlocks(target, backup, parts, size, cause)) {
+        case Sharing::Done: return backup.Remove();
+        case Sharing::Failed: return cause;
+        case Sharing::NoReflinks: break;
+        }
     }
     if (std::error_code e = Reserve(fd, target.Old, size))
         return e;
-
     bool written = false;
     if (!WriteParts(fd, parts, &written)) {
         const std::error_code e = Cause();
-        // Put the old bytes back from the backup; it stays when even that
-        // fails.
-        if (written && !backup.Restore(fd, oldSize))
-            backup.Keep();
-        return e;
+        return written ? PutBackAfter(backup, fd, e) : e;
     }
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || !Sync(fd)) {
-        backup.Keep();
-        return Cause();
-    }
-    return {};
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || !Sync(fd))
+        return PutBackAfter(backup, fd, Cause());
+    return backup.Remove();
 }
 
 }  // namespace save

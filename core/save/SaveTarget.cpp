@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,36 +31,29 @@ std::error_code SyncFolder(const FolderEntry& entry)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-namespace {
-
-// Where the open file lives: the kernel's own name for it, else the path
-// resolved here. Either is taken only when that name in that folder is the
-// very file that was opened.
 std::error_code LocateOpenFile(int fd, const struct stat& st, const std::string& path, FolderEntry& entry)
 {
-    std::vector<std::string> candidates;
+    const auto isTheFile = [&](const std::string& candidate) {
+        struct stat there {};
+        return !OpenFolder(candidate, entry) &&
+               ::fstatat(entry.Folder.get(), entry.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+               SameFile(there, st);
+    };
     char buffer[PATH_MAX + 1];
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t size = ::readlink(self.c_str(), buffer, sizeof buffer);
-    if (size > 0 && static_cast<size_t>(size) < sizeof buffer && buffer[0] == '/')
-        candidates.emplace_back(buffer, static_cast<size_t>(size));
+    if (size > 0 && static_cast<size_t>(size) < sizeof buffer && buffer[0] == '/' &&
+        isTheFile(std::string(buffer, static_cast<size_t>(size))))
+        return {};
     if (char* real = ::realpath(path.c_str(), nullptr)) {
-        candidates.emplace_back(real);
+        const bool found = isTheFile(real);
         std::free(real);
-    }
-    for (const std::string& candidate : candidates) {
-        if (OpenFolder(candidate, entry))
-            continue;
-        struct stat there {};
-        if (::fstatat(entry.Folder.get(), entry.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(there, st))
+        if (found)
             return {};
     }
     // Moved or removed since it was opened.
     return Cause(ENOENT);
 }
-
-}  // namespace
 
 std::error_code ReachTarget(const std::string& path, SaveTarget& target)
 {

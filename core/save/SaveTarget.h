@@ -33,6 +33,11 @@ std::error_code SyncFolder(const FolderEntry& entry);
 
 bool SameFile(const struct stat& a, const struct stat& b);
 
+// Finds the folder and name of the open file fd (as st describes it),
+// opened through path: the kernel's own name for it, else the path resolved
+// here, either taken only when that name in that folder is the very file.
+std::error_code LocateOpenFile(int fd, const struct stat& st, const std::string& path, FolderEntry& entry);
+
 // What a save's path reached: a name to be made, or an existing regular file
 // open for writing (and for reading where the saver may).
 struct SaveTarget {

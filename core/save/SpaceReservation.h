@@ -1,7 +1,8 @@
 // Room for the bytes of a save, made sure of before the first of them is
-// written: the process's file size limit (ulimit -f), then a reservation of
-// the blocks (fallocate), or, where the filesystem cannot reserve room for
-// an overwrite, a check against the free space.
+// written: the process's file size limit (ulimit -f), then the file's blocks
+// that it shares with another file unshared, and a reservation of the
+// blocks (fallocate), or, where the filesystem cannot reserve room for an
+// overwrite, a check against the free space.
 #pragma once
 
 #include <cstdint>

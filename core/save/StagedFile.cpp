@@ -11,7 +11,7 @@
 
 namespace save {
 
-std::string HiddenName(const std::string& name, const char* suffix, bool hidden)
+std::string HiddenName(const std::string& name, const char* suffix)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     uint8_t random[6] = {};
@@ -25,22 +25,22 @@ std::string HiddenName(const std::string& name, const char* suffix, bool hidden)
             mix ^= mix >> 29;
         }
     }
-    const std::string dot = hidden ? "." : "";
-    const size_t extra = dot.size() + std::char_traits<char>::length(suffix) + sizeof random;
-    std::string result = dot + (name.size() + extra <= NAME_MAX ? name : "bmpedit") + suffix;
+    const size_t extra = 1 + std::char_traits<char>::length(suffix) + sizeof random;
+    std::string result = ".";
+    result.append(name.size() + extra <= NAME_MAX ? name : "bmpedit").append(suffix);
     for (uint8_t r : random)
         result += letters[r % (sizeof letters - 1)];
     return result;
 }
 
-std::error_code StagedFile::Create(const FolderEntry& entry, mode_t mode, const char* suffix, bool hidden)
+std::error_code StagedFile::Create(const FolderEntry& entry, mode_t mode, const char* suffix)
 {
     folder_ = &entry;
     fd_.reset(::openat(entry.Folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (fd_.valid())
         return {};
     for (int attempt = 0; attempt < 64; ++attempt) {
-        std::string name = HiddenName(entry.Name, suffix, hidden);
+        std::string name = HiddenName(entry.Name, suffix);
         fd_.reset(::openat(entry.Folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            mode));
         if (fd_.valid()) {
@@ -54,10 +54,10 @@ std::error_code StagedFile::Create(const FolderEntry& entry, mode_t mode, const 
     return Cause(EEXIST);
 }
 
-std::error_code StagedFile::Name(const char* suffix, bool hidden)
+std::error_code StagedFile::Name(const char* suffix)
 {
     for (int attempt = 0; attempt < 64 && tempName_.empty(); ++attempt) {
-        std::string name = HiddenName(folder_->Name, suffix, hidden);
+        std::string name = HiddenName(folder_->Name, suffix);
         if (Link(name))
             tempName_ = std::move(name);
         else if (errno != EEXIST)

@@ -1,7 +1,7 @@
 // A new file made in a folder for a save: unnamed where the filesystem makes
 // such files (O_TMPFILE), else under a hidden name ".NAME" + suffix + six
-// random letters, removed again unless the file is installed or kept. A
-// process killed while an unnamed file is written leaves nothing behind.
+// random letters, removed again unless the file is installed. A process
+// killed while an unnamed file is written leaves nothing behind.
 #pragma once
 
 #include "core/FileDescriptor.h"
@@ -14,10 +14,10 @@
 
 namespace save {
 
-// A name for a folder: "." + stem + suffix + six random letters ("." left
-// out when hidden is false), where the stem is name or, for a name too long
-// to take the rest, a short one.
-std::string HiddenName(const std::string& name, const char* suffix, bool hidden = true);
+// A hidden name for a folder: "." + stem + suffix + six random letters,
+// where the stem is name or, for a name too long to take the rest, a short
+// one.
+std::string HiddenName(const std::string& name, const char* suffix);
 
 class StagedFile {
 public:
@@ -27,23 +27,17 @@ public:
     ~StagedFile() { Discard(); }
 
     // Makes the file in entry's folder, with names taken from entry's name.
-    std::error_code Create(const FolderEntry& entry, mode_t mode, const char* suffix, bool hidden = true);
+    std::error_code Create(const FolderEntry& entry, mode_t mode, const char* suffix);
 
     int get() const { return fd_.get(); }
 
-    // The file's name in the folder ("" while it is unnamed).
-    const std::string& Name() const { return tempName_; }
-
     // Gives the unnamed file a hidden name (a named one has it already).
-    std::error_code Name(const char* suffix, bool hidden = true);
+    std::error_code Name(const char* suffix);
 
     // Gives the synced file the entry's name: a new name is linked in
     // directly (failing if the name appeared meanwhile), an existing one is
     // replaced by a rename.
     std::error_code Install(bool replacing);
-
-    // Forgets the file: keeps it under its hidden name from now on.
-    void Keep() { tempName_.clear(); }
 
     // Removes the hidden name, if any, and closes the file.
     void Discard();

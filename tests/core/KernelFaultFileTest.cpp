@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include <sched.h>
@@ -41,7 +42,8 @@ class SaveUnderFault : public ::testing::TestWithParam<SaveFault> {};
 }  // namespace
 
 // The target exists; whatever fails, it keeps its bytes (through each of its
-// names) and no temporary file or copy is left beside it. A limit exactly at the
+// names) and no temporary file or backup is left beside it or in the
+// saver's own folders. A limit exactly at the
 // file's size shows that the limit, and nothing else, is what fails the
 // others.
 TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
@@ -58,11 +60,20 @@ TEST_P(SaveUnderFault, KeepsTheExistingFileUnlessEveryByteIsWritten)
     }
     const ImageDocument doc = testimg::RandomDocument(FaultWidth, FaultHeight, 5);
 
-    const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, c.Faults);
+    // The saver's cache and temporary folders, where a backup goes when none
+    // can be made beside the file.
+    TempDir places;
+    const child::Result r = child::Run([&] {
+        ::setenv("XDG_CACHE_HOME", places.Path().c_str(), 1);
+        ::setenv("TMPDIR", places.Path().c_str(), 1);
+        return Code(SaveDocument(doc, target));
+    }, c.Faults);
     ASSERT_TRUE(r.Exited) << "signal " << r.Status;
     ASSERT_EQ(r.Status, 0);
     EXPECT_EQ(r.Output, Code(c.Expected));
     EXPECT_EQ(dir.Names(), names) << "no temporary file is left";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(places.Path()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << " is left";
     std::vector<uint8_t> expected = before;
     if (c.Expected == BmpError::None) {
         expected.assign(BmpHeadersSize, 0);

@@ -12,14 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <pwd.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -138,6 +141,139 @@ struct KillFixture {
             std::filesystem::remove(Dir.File(name));
         WriteAll(Target, OldBytes);
     }
+};
+
+// Where the backup of a save in place goes.
+enum class BackupWhere {
+    Beside,      // the saver can write the file's folder
+    Cache,       // it cannot: the saver's cache folder
+    Temporary,   // it cannot, and has no home: the saver's temporary folder
+};
+
+inline const char* NameOf(BackupWhere where)
+{
+    switch (where) {
+    case BackupWhere::Beside: return "beside the file";
+    case BackupWhere::Cache: return "in the cache folder";
+    case BackupWhere::Temporary: return "in the temporary folder";
+    }
+    return "";
+}
+
+inline void PrintTo(BackupWhere where, std::ostream* out) { *out << NameOf(where); }
+
+// A folder work/ with picture.bmp and second.bmp, one file with two names,
+// so that a save writes it in place, and the saver's own cache/ and tmp/
+// (its XDG_CACHE_HOME and TMPDIR) beside work/. The saver is the test's
+// user, or, where work/ must be a folder the saver cannot write and the test
+// runs as root, the user nobody (whose files the picture and cache/, tmp/
+// then are). Saves and reads run in children with Saver's options and, in
+// them, Enter().
+class InPlaceScene {
+public:
+    explicit InPlaceScene(BackupWhere where, const std::string& parent = "/tmp") : where_(where), dir_(parent)
+    {
+        Folder = dir_.File("work");
+        Target = Folder + "/picture.bmp";
+        Second = Folder + "/second.bmp";
+        Cache = dir_.File("cache");
+        Temporary = dir_.File("tmp");
+        if (dir_.Path().empty() || ::chmod(dir_.Path().c_str(), 0755) != 0) {
+            Skip = "no folder for the test under " + parent;
+            return;
+        }
+        if (where != BackupWhere::Beside && ::geteuid() == 0) {
+            const Account nobody = Nobody();
+            if (!nobody.Found) {
+                Skip = "no user nobody to save as in a folder it cannot write";
+                return;
+            }
+            if (!CanReach(nobody, dir_.Path())) {
+                Skip = "the user nobody cannot reach " + parent;
+                return;
+            }
+            saver_ = nobody;
+            Saver.User = nobody.Uid;
+            Saver.Group = nobody.Gid;
+        } else {
+            saver_ = {true, ::geteuid(), ::getegid()};
+        }
+        for (const std::string& folder : {Folder, Cache, Temporary})
+            if (::mkdir(folder.c_str(), 0700) != 0 || ::chmod(folder.c_str(), 0755) != 0 ||
+                (folder != Folder && ::chown(folder.c_str(), saver_.Uid, saver_.Gid) != 0)) {
+                Skip = "cannot make " + folder;
+                return;
+            }
+        ::chmod(Cache.c_str(), 0700);
+        ::chmod(Temporary.c_str(), 0700);
+    }
+
+    ~InPlaceScene() { ::chmod(Folder.c_str(), 0755); }
+
+    // The saver's environment, in the child that saves or reads.
+    void Enter() const
+    {
+        if (where_ == BackupWhere::Temporary) {
+            ::unsetenv("HOME");
+            ::unsetenv("XDG_CACHE_HOME");
+        } else {
+            ::setenv("XDG_CACHE_HOME", Cache.c_str(), 1);
+        }
+        ::setenv("TMPDIR", Temporary.c_str(), 1);
+    }
+
+    // The picture holds bytes again, under both names, and nothing else is
+    // in the folder or the saver's own folders.
+    void Reset(const std::vector<uint8_t>& bytes)
+    {
+        ::chmod(Folder.c_str(), 0755);
+        for (const std::string& folder : {Folder, Cache, Temporary})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                std::filesystem::remove_all(entry.path());
+        WriteAll(Target, bytes);
+        ASSERT_EQ(::link(Target.c_str(), Second.c_str()), 0);
+        ASSERT_EQ(::chown(Target.c_str(), saver_.Uid, saver_.Gid), 0);
+        // Not writable by the saver: owned by root (the saver is nobody)
+        // or without write permission.
+        if (where_ != BackupWhere::Beside && ::geteuid() != 0) {
+            ASSERT_EQ(::chmod(Folder.c_str(), 0555), 0);
+        }
+    }
+
+    // What is in the folder besides the picture's two names, and every file
+    // in the saver's own folders: what a save left behind.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder))
+            if (entry.path() != Target && entry.path() != Second)
+                left.push_back(entry.path().string());
+        for (const std::string& folder : {Cache, Temporary})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                if (!entry.is_directory())
+                    left.push_back(entry.path().string());
+        return left;
+    }
+
+    // The folder where the backup is made.
+    std::string BackupFolder() const
+    {
+        switch (where_) {
+        case BackupWhere::Beside: return Folder;
+        case BackupWhere::Cache: return Cache + "/bmpedit";
+        case BackupWhere::Temporary: return Temporary + "/bmpedit-" + std::to_string(saver_.Uid);
+        }
+        return {};
+    }
+
+    std::string Skip;   // why the scene cannot be made here ("" when it can)
+    std::string Folder, Target, Second, Cache, Temporary;
+    child::Options Saver;   // runs a child as the saver
+
+private:
+    BackupWhere where_;
+    TempDir dir_;
+    Account saver_;
 };
 
 }  // namespace savetest

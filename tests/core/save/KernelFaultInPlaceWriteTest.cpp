@@ -1,6 +1,9 @@
 // The in-place way of a save (the file has a second name) killed at each of
-// its system calls and part way through its write. Each save runs in a
-// child process (support/ChildProcess.h); the writer is the real one.
+// its system calls and part way through its write, and a write that fails
+// part way: whatever the file holds then, the next read or save finds it
+// whole, old or new, and nothing is left behind. Each save runs in a child
+// process (support/ChildProcess.h); the writer and the reader are the real
+// ones.
 #include "core/Bmp.h"
 #include "support/ChildProcess.h"
 #include "support/SaveFixtures.h"
@@ -10,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -26,198 +28,234 @@
 
 using namespace savetest;
 
-
-// The in-place way (a second name) killed at the entry of each of its
-// system calls: the file is whole, old or new, under both names, or a copy
-// ".picture.bmp.old.XXXXXX" beside it holds the whole old file. Nothing else
-// is left.
 namespace {
-void KillInPlaceAtEverySystemCall(const std::string& parent);
-}  // namespace
 
-TEST(SaveKilled, InPlaceAtEverySystemCallLeavesTheOldFileSomewhere)
+// Both names of the picture hold one whole picture, old or new, and nothing
+// else was left behind.
+void ExpectWholeAndNothingLeft(const InPlaceScene& scene, const std::vector<uint8_t>& oldBytes,
+                               const std::vector<uint8_t>& newBytes)
 {
-    // The folder of the temporary files, and tmpfs where the machine has
-    // one at /dev/shm.
-    std::vector<std::string> parents = {"/tmp"};
-    struct statfs shm {};
-    if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC)
-        parents.push_back("/dev/shm");
-    for (const std::string& parent : parents) {
-        SCOPED_TRACE(parent);
-        KillInPlaceAtEverySystemCall(parent);
-    }
+    const std::vector<uint8_t> seen = ReadAll(scene.Target);
+    EXPECT_TRUE(seen == oldBytes || seen == newBytes) << "a file of " << seen.size() << " bytes, neither";
+    EXPECT_EQ(ReadAll(scene.Second), seen);
+    EXPECT_EQ(scene.Leftovers(), std::vector<std::string>{});
 }
 
-namespace {
-
-void KillInPlaceAtEverySystemCall(const std::string& parent)
+// The picture read by the saver: the error, and which picture it was.
+std::string ReadAsTheSaver(const InPlaceScene& scene, const ImageDocument& oldDoc, const ImageDocument& newDoc,
+                           child::Options options = {})
 {
-    KillFixture f(parent);
-    // A smaller picture than the fixture's, since each kill runs a whole
-    // save (under a sanitizer too); the old one of another size, so that
-    // new headers over old pixels show.
-    f.New = testimg::RandomDocument(512, 512, 22);
-    f.NewBytes = FileBytes(f.New);
-    f.OldBytes = FileBytes(testimg::RandomDocument(512, 511, 23));
-    const std::string second = f.Dir.File("second.bmp");
-    const auto reset = [&] {
-        for (const std::string& name : f.Dir.Names())
-            std::filesystem::remove(f.Dir.File(name));
-        WriteAll(f.Target, f.OldBytes);
-        ASSERT_EQ(::link(f.Target.c_str(), second.c_str()), 0);
+    options.User = scene.Saver.User;
+    options.Group = scene.Saver.Group;
+    const child::Result r = child::Run([&] {
+        scene.Enter();
+        ImageDocument doc;
+        const BmpError e = LoadDocument(doc, scene.Target);
+        const std::vector<uint8_t> pixels = testimg::Bytes(doc);
+        return Code(e) + (pixels == testimg::Bytes(oldDoc)   ? " old"
+                          : pixels == testimg::Bytes(newDoc) ? " new"
+                                                             : " neither");
+    }, options);
+    return r.Exited && r.Status == 0 ? r.Output : "ended by signal " + std::to_string(r.Status);
+}
+
+struct KillCase {
+    const char* Name;
+    BackupWhere Where;
+    const char* Parent;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.Name; }
+
+class InPlaceKilled : public ::testing::TestWithParam<KillCase> {};
+
+}  // namespace
+
+// An in-place save killed at the entry of each of its system calls, with its
+// backup in each of its places (and beside the file on tmpfs too, where the
+// machine has one at /dev/shm). The file may be left whole or not; the next
+// read (every other kill), or the next save (the others; refused by a file
+// size limit, after it rolled the file back), finds it whole, old or new,
+// through both names, and nothing is left: not beside it, not in the
+// saver's folders.
+TEST_P(InPlaceKilled, AtEverySystemCallTheNextReadFindsTheFileWhole)
+{
+    const KillCase c = GetParam();
+    struct statfs fs {};
+    if (::statfs(c.Parent, &fs) != 0 || (std::string(c.Parent) == "/dev/shm" && fs.f_type != TMPFS_MAGIC))
+        GTEST_SKIP() << "no tmpfs at " << c.Parent;
+    InPlaceScene scene(c.Where, c.Parent);
+    if (!scene.Skip.empty())
+        GTEST_SKIP() << scene.Skip;
+    // Small pictures, since each kill runs a whole save (under a sanitizer
+    // too); the old one of another size, so that new headers over old
+    // pixels show.
+    const ImageDocument oldDoc = testimg::RandomDocument(512, 511, 23);
+    const ImageDocument newDoc = testimg::RandomDocument(512, 512, 22);
+    const std::vector<uint8_t> oldBytes = FileBytes(oldDoc), newBytes = FileBytes(newDoc);
+    const auto save = [&] {
+        scene.Enter();
+        return Code(SaveDocument(newDoc, scene.Target));
     };
-    reset();
+
+    scene.Reset(oldBytes);
     int calls = 0;
-    child::Options counting;
+    child::Options counting = scene.Saver;
     counting.OnSyscall = [&](const child::SyscallEntry&) {
         ++calls;
         return false;
     };
-    const child::Result whole = child::Run([&] { return Code(SaveDocument(f.New, f.Target)); }, counting);
+    const child::Result whole = child::Run(save, counting);
     ASSERT_TRUE(whole.Exited && whole.Status == 0 && whole.Output == Code(BmpError::None)) << whole.Output;
-    ASSERT_EQ(ReadAll(second), f.NewBytes);
-    EXPECT_EQ(f.Dir.Names(), (std::set<std::string>{"picture.bmp", "second.bmp"}));
+    ASSERT_EQ(ReadAll(scene.Second), newBytes);
+    ASSERT_EQ(scene.Leftovers(), std::vector<std::string>{});
 
-    int lost = 0, inTarget = 0, inCopy = 0;
-    for (int killAt = 1; killAt <= calls; ++killAt) {
-        SCOPED_TRACE(testing::Message() << "killed at system call " << killAt << " of " << calls);
-        reset();
+    // Kills the save at its killAt-th system call; then reads the file, or
+    // saves over it. True when the kill left the file neither old nor new.
+    const auto killThen = [&](int killAt, bool byRead) {
+        SCOPED_TRACE(testing::Message() << "killed at system call " << killAt << " of " << calls << ", then "
+                                        << (byRead ? "read" : "saved"));
+        scene.Reset(oldBytes);
         int seen = 0;
-        child::Options options;
+        child::Options options = scene.Saver;
         options.OnSyscall = [&](const child::SyscallEntry& call) {
             return ++seen >= killAt && ::kill(call.Pid, SIGKILL) == 0;
         };
-        const child::Result r = child::Run([&] { return Code(SaveDocument(f.New, f.Target)); }, options);
+        const child::Result r = child::Run(save, options);
         // Under a sanitizer a run may make fewer calls than the counted one;
         // a save that ended first must have saved.
         EXPECT_TRUE(r.Acted ? !r.Exited : r.Output == Code(BmpError::None)) << r.Output;
-        const std::vector<uint8_t> seenBytes = ReadAll(f.Target);
-        EXPECT_EQ(ReadAll(second), seenBytes);
-        std::set<std::string> rest = f.Dir.Names();
-        rest.erase("picture.bmp");
-        rest.erase("second.bmp");
-        bool copyHoldsOld = false;
-        for (const std::string& name : rest) {
-            EXPECT_EQ(name.rfind(".picture.bmp.old.", 0), 0u) << name;
-            copyHoldsOld = copyHoldsOld || ReadAll(f.Dir.File(name)) == f.OldBytes;
+        const std::vector<uint8_t> left = ReadAll(scene.Target);
+        if (byRead) {
+            const std::string read = ReadAsTheSaver(scene, oldDoc, newDoc);
+            EXPECT_TRUE(read == Code(BmpError::None) + " old" || read == Code(BmpError::None) + " new") << read;
+        } else {
+            child::Options limited = scene.Saver;
+            limited.FileSizeLimit = oldBytes.size();
+            const child::Result refused = child::Run(save, limited);
+            EXPECT_EQ(refused.Output, Code(BmpError::CannotWrite));
         }
-        EXPECT_LE(rest.size(), 1u);
-        const bool whole = seenBytes == f.OldBytes || seenBytes == f.NewBytes;
-        inTarget += whole;
-        inCopy += !whole && copyHoldsOld;
-        lost += !whole && !copyHoldsOld;
-    }
-    EXPECT_EQ(lost, 0) << "kills that left the old file nowhere";
-    std::cout << "[ in place, " << parent << " ] " << calls << " kills: " << inTarget << " whole in the target, "
-              << inCopy << " only in the copy, " << lost << " lost\n";
-    EXPECT_GT(inCopy, 0) << "no kill met the file part-written: the test did not reach the write";
+        ExpectWholeAndNothingLeft(scene, oldBytes, newBytes);
+        return left != oldBytes && left != newBytes;
+    };
+    // Every other kill is followed by a read, the rest by a save; a kill
+    // that leaves the file broken, by both in turn.
+    int broken = 0;
+    for (int killAt = 1; killAt <= calls; ++killAt)
+        if (killThen(killAt, killAt % 2 == 1)) {
+            ++broken;
+            killThen(killAt, killAt % 2 == 0);
+        }
+    std::cout << "[ " << c.Name << " ] " << calls << " kills, " << broken << " left the file neither old nor new\n";
+    EXPECT_GT(broken, 0) << "no kill met the file part-written: the test did not reach the write";
 }
 
-}  // namespace
+INSTANTIATE_TEST_SUITE_P(Places, InPlaceKilled,
+                         ::testing::Values(KillCase{"beside", BackupWhere::Beside, "/tmp"},
+                                           KillCase{"beside_on_tmpfs", BackupWhere::Beside, "/dev/shm"},
+                                           KillCase{"in_the_cache_folder", BackupWhere::Cache, "/tmp"},
+                                           KillCase{"in_the_temporary_folder", BackupWhere::Temporary, "/tmp"}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.Name); });
 
 // The in-place way killed after a delay, at moments spread over the time a
-// whole save takes: most land inside the copy or inside the one long write
-// of the pixels, which no kill at a system call's entry reaches.
-TEST(SaveKilled, InPlacePartWayThroughLeavesTheOldFileSomewhere)
+// whole save of the largest picture takes: most land inside the backup's copy
+// or inside the one long write of the pixels, which no kill at a system
+// call's entry reaches. The next read finds the file whole.
+TEST(SaveKilled, InPlacePartWayThroughTheNextReadFindsTheFileWhole)
 {
-    KillFixture f;
-    f.OldBytes = FileBytes(testimg::RandomDocument(MaxImageSide, MaxImageSide - 1, 24));
-    const std::string second = f.Dir.File("second.bmp");
-    const auto reset = [&] {
-        for (const std::string& name : f.Dir.Names())
-            std::filesystem::remove(f.Dir.File(name));
-        WriteAll(f.Target, f.OldBytes);
-        ASSERT_EQ(::link(f.Target.c_str(), second.c_str()), 0);
-    };
-    reset();
+    InPlaceScene scene(BackupWhere::Beside);
+    ASSERT_EQ(scene.Skip, "");
+    const ImageDocument oldDoc = testimg::RandomDocument(MaxImageSide, MaxImageSide - 1, 24);
+    const ImageDocument newDoc = testimg::RandomDocument(MaxImageSide, MaxImageSide, 22);
+    const std::vector<uint8_t> oldBytes = FileBytes(oldDoc), newBytes = FileBytes(newDoc);
+    scene.Reset(oldBytes);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(SaveDocument(f.New, f.Target), BmpError::None);
+    const child::Result first = child::Run([&] {
+        scene.Enter();
+        return Code(SaveDocument(newDoc, scene.Target));
+    });
+    ASSERT_EQ(first.Output, Code(BmpError::None));
     const auto whole = std::chrono::steady_clock::now() - start;
-    int lost = 0, inCopy = 0;
+    int broken = 0;
     for (int percent = 5; percent < 100; percent += 10) {
         SCOPED_TRACE(testing::Message() << "killed after " << percent << "% of a save's time");
-        reset();
+        scene.Reset(oldBytes);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0)
-            ::_exit(SaveDocument(f.New, f.Target) == BmpError::None ? 0 : 1);
+        if (pid == 0) {
+            scene.Enter();
+            ::_exit(SaveDocument(newDoc, scene.Target) == BmpError::None ? 0 : 1);
+        }
         std::this_thread::sleep_for(whole * percent / 100);
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        const std::vector<uint8_t> seen = ReadAll(f.Target);
-        EXPECT_EQ(ReadAll(second), seen);
-        bool copyHoldsOld = false;
-        for (const std::string& name : f.Dir.Names())
-            if (name != "picture.bmp" && name != "second.bmp") {
-                EXPECT_EQ(name.rfind(".picture.bmp.old.", 0), 0u) << name;
-                copyHoldsOld = copyHoldsOld || ReadAll(f.Dir.File(name)) == f.OldBytes;
-            }
-        const bool wholeFile = seen == f.OldBytes || seen == f.NewBytes;
-        inCopy += !wholeFile && copyHoldsOld;
-        lost += !wholeFile && !copyHoldsOld;
+        const std::vector<uint8_t> left = ReadAll(scene.Target);
+        broken += left != oldBytes && left != newBytes;
+        const std::string read = ReadAsTheSaver(scene, oldDoc, newDoc);
+        EXPECT_TRUE(read == Code(BmpError::None) + " old" || read == Code(BmpError::None) + " new") << read;
+        ExpectWholeAndNothingLeft(scene, oldBytes, newBytes);
     }
-    EXPECT_EQ(lost, 0) << "kills that left the old file nowhere";
-    std::cout << "[ in place ] 10 timed kills: " << inCopy << " only in the copy, " << lost << " lost\n";
+    std::cout << "[ in place ] 10 timed kills, " << broken << " left the file neither old nor new\n";
 }
 
 // In place, a write that fails after its first bytes went (the file size
 // limit lowered by the parent at the write of the pixels: the write stops
 // at the limit, as on a disk that fills up under it). The old bytes are put
 // back from the backup (several buffers' worth, in the kernel or, without
-// sendfile, through the buffer) and the backup removed; where even that
+// sendfile, through the buffer) and the backup removed. Where even that
 // cannot be done (the limit below the old file's length: the write-back
-// stops there as well) the backup beside the file is kept and holds the
-// whole old file. Either way the save is reported as failed.
+// stops there as well) the backup is kept, unlocked, and holds the whole old
+// file; the next read puts it back and removes it. Either way the save is
+// reported as failed.
 TEST(SaveFault, InPlaceWriteFailingPartWayPutsTheOldBytesBack)
 {
     // The old file shorter than the new one, so that the limit stops the new
     // bytes and not the old ones put back.
     const ImageDocument doc = testimg::RandomDocument(300, 200, 47);
-    const std::vector<uint8_t> old = testimg::Bytes(testimg::RandomDocument(250, 200, 48));
+    const ImageDocument oldDoc = testimg::RandomDocument(250, 200, 48);
+    const std::vector<uint8_t> old = FileBytes(oldDoc);
     struct {
         const char* Name;
         uint64_t Limit;
-        bool CopyKept;
+        bool BackupKept;
         bool NoSendfile;
     } const cases[] = {{"written back", old.size(), false, false},
                        {"written back without sendfile", old.size(), false, true},
-                       {"copy kept", old.size() / 2, true, false},
-                       {"copy kept without sendfile", old.size() / 2, true, true}};
+                       {"backup kept", old.size() / 2, true, false},
+                       {"backup kept without sendfile", old.size() / 2, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TempDir dir;
-        const std::string target = dir.File("picture.bmp");
-        WriteAll(target, old);
-        ASSERT_EQ(::link(target.c_str(), dir.File("second.bmp").c_str()), 0);
+        InPlaceScene scene(BackupWhere::Beside);
+        ASSERT_EQ(scene.Skip, "");
+        scene.Reset(old);
         child::Options options;
         options.FileSizeLimit = 1 << 20;
         if (c.NoSendfile)
             options.FailingCalls = {{SYS_sendfile, ENOSYS}};
         options.OnSyscall = [&](const child::SyscallEntry& call) {
             if (call.Number != SYS_pwrite64 || call.Args[2] != static_cast<uint64_t>(doc.ImageSize) ||
-                child::FdPath(call.Pid, call.Args[0]) != target)
+                child::FdPath(call.Pid, call.Args[0]) != scene.Target)
                 return false;
             const rlimit limit{c.Limit, c.Limit};
             return ::prlimit(call.Pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
         };
-        const child::Result r = child::Run([&] { return Code(SaveDocument(doc, target)); }, options);
+        const child::Result r = child::Run([&] {
+            scene.Enter();
+            return Code(SaveDocument(doc, scene.Target));
+        }, options);
         ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status;
         ASSERT_TRUE(r.Acted) << "the pixels were not written in place in one call";
         EXPECT_EQ(r.Output, Code(BmpError::CannotWrite));
-        std::set<std::string> names = dir.Names();
-        names.erase("second.bmp");
-        names.erase("picture.bmp");
-        if (c.CopyKept) {
-            ASSERT_EQ(names.size(), 1u);
-            EXPECT_EQ(names.begin()->rfind(".picture.bmp.old.", 0), 0u) << *names.begin();
-            EXPECT_EQ(ReadAll(dir.File(*names.begin())), old);
-        } else {
-            EXPECT_TRUE(names.empty()) << *names.begin();
-            EXPECT_EQ(ReadAll(target), old);
-            EXPECT_EQ(ReadAll(dir.File("second.bmp")), old);
+        if (c.BackupKept) {
+            const std::vector<std::string> left = scene.Leftovers();
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].rfind(scene.Folder + "/.bmpedit-backup-", 0), 0u) << left[0];
+            EXPECT_EQ(ReadAll(left[0]), old);
+            EXPECT_EQ(ReadAsTheSaver(scene, oldDoc, doc), Code(BmpError::None) + " old");
         }
+        EXPECT_EQ(ReadAll(scene.Target), old);
+        EXPECT_EQ(ReadAll(scene.Second), old);
+        EXPECT_EQ(scene.Leftovers(), std::vector<std::string>{});
     }
 }
-

@@ -87,8 +87,9 @@ TEST(SaveBatch, FailuresEndWithTheSystemsReason)
             std::filesystem::remove(dir.File(name));
         WriteAll(target, old);
         const std::string err = dir.File("err");
-        const int status =
-            std::system(("LC_ALL=C XDG_CACHE_HOME=" + cache.Path() + " sh -c '" + c.Command + "' 2>" + err).c_str());
+        const std::string command = "LC_ALL=C XDG_CACHE_HOME=" + cache.Path() + " TMPDIR=" + cache.Path() +
+                                    " sh -c '" + c.Command + "' 2>" + err;
+        const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), 1) << "exit code 1: the save failed";
         const std::vector<uint8_t> bytes = ReadAll(err);

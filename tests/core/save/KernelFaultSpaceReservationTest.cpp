@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -107,9 +108,13 @@ TEST(SaveFault, FullFilesystemLeavesTheOldFileAsItWas)
 //   - a save that grows the file by less than one block past its blocks is
 //     refused before the first byte;
 //   - once the filler is gone a larger save succeeds.
-// After each, the file is whole, old or new, through both names, and no copy
-// is left behind, beside it or in the cache folder (the copy goes there when
-// the full disk has no room for it).
+// On xfs the file may share its blocks with a copy made with a reflink:
+// every block it shares needs room anew when written over, so there even the
+// save of the same size is refused before the first byte (the blocks are
+// unshared first), and no backup is left.
+// After each, the file is whole, old or new, through both names, and no
+// backup is left behind, beside it or in the cache folder (the backup goes
+// there when the full disk has no room for it).
 namespace {
 
 struct ScratchKind {
@@ -121,6 +126,7 @@ struct ScratchKind {
     bool HardLinks;
     bool CopiesOnWrite;
     bool NoReservation = false;   // fallocate refused: the free space is checked instead
+    bool SharedCopy = false;      // the file shares its blocks with a copy (a reflink)
 };
 
 const ScratchKind ScratchKinds[] = {
@@ -130,6 +136,8 @@ const ScratchKind ScratchKinds[] = {
     {"xfs", "mkfs.xfs", "300M", "mkfs.xfs -q -f \"$1\"", "mount -o loop \"$1\" \"$2\"", true, false},
     {"btrfs", "mkfs.btrfs", "48M", "mkfs.btrfs -q -f --mixed \"$1\"", "mount -o loop \"$1\" \"$2\"", true, true},
     {"vfat", "fusefat", "16M", "mkfs.vfat \"$1\" >/dev/null", "fusefat -o rw+ \"$1\" \"$2\"", false, false},
+    {"xfs_sharing_blocks_with_a_copy", "mkfs.xfs", "300M", "mkfs.xfs -q -f -m reflink=1 \"$1\"",
+     "mount -o loop \"$1\" \"$2\"", true, false, false, true},
 };
 
 void PrintTo(const ScratchKind& k, std::ostream* out) { *out << k.Name; }
@@ -201,14 +209,21 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
                  : ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
             return "no mount";
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        ::setenv("TMPDIR", cache.c_str(), 1);
         const std::string folder = mountPoint + "/work";
         const std::string target = folder + "/picture.bmp", second = folder + "/second.bmp";
-        const std::string filler = folder + "/filler";
+        const std::string filler = folder + "/filler", copy = folder + "/copy.bmp";
         if (::mkdir(folder.c_str(), 0755) != 0)
             return "no folder";
         if (SaveDocument(first, target) != BmpError::None ||
             (kind.HardLinks && ::link(target.c_str(), second.c_str()) != 0))
             return "no old file";
+        if (kind.SharedCopy) {
+            const FileDescriptor from(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+            const FileDescriptor to(::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (::ioctl(to.get(), FICLONE, from.get()) != 0)
+                return "no reflinks";
+        }
         const ImageDocument* held = &first;
         std::string seen;
         const auto save = [&](const char* step, const ImageDocument& doc) {
@@ -223,7 +238,8 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
                 seen += TailOf(name, *held) == testimg::Bytes(*held) ? "" : " " + name + " is not whole";
             }
             for (const auto& entry : std::filesystem::directory_iterator(folder))
-                if (entry.path() != target && entry.path() != second && entry.path() != filler)
+                if (entry.path() != target && entry.path() != second && entry.path() != filler &&
+                    entry.path() != copy)
                     seen += " left " + entry.path().filename().string();
             for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
                 if (entry.is_regular_file())
@@ -240,7 +256,7 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
         return seen;
     }, options);
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
-    if (r.Output == "no namespace" || r.Output == "no mount")
+    if (r.Output == "no namespace" || r.Output == "no mount" || r.Output == "no reflinks")
         GTEST_SKIP() << kind.Name << ": " << r.Output;
     // Refused before the first byte: nothing was written, not even back
     // (btrfs may give the file its old blocks back after a refused
@@ -259,7 +275,7 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
         std::cout << "[ " << kind.Name << " ] " << r.Output << "\n";
         EXPECT_TRUE(r.Output == sameSizeSaved || r.Output == sameSizeRefused) << r.Output;
     } else {
-        EXPECT_EQ(r.Output, kind.HardLinks ? sameSizeSaved : sameSizeRefused);
+        EXPECT_EQ(r.Output, kind.HardLinks && !kind.SharedCopy ? sameSizeSaved : sameSizeRefused);
     }
 }
 
@@ -268,18 +284,46 @@ INSTANTIATE_TEST_SUITE_P(Filesystems, SaveOnAFullFilesystem, ::testing::ValuesIn
 
 // In place over a btrfs quota: the filesystem has room but the quota group
 // of the file does not, and btrfs needs new blocks for every byte of an
-// overwrite. Refused with the old file whole through both names and no copy
-// left, as often as it is tried; with a larger quota the same save succeeds
-// and the file keeps both names.
-TEST(SaveFault, InPlaceOverABtrfsQuotaKeepsTheOldFileWhole)
+// overwrite, so the new bytes are staged in a file of their own first and
+// shared into the file. The file has a second name (saved by root, staged
+// beside it), or it is root's, shared with the user nobody through its group
+// in a folder nobody cannot write (staged in nobody's cache folder on the
+// same filesystem; refused before the first byte when that folder is on
+// another one). Refused with the old file whole and nothing left, as often
+// as it is tried; with a larger quota the same save succeeds, where a staged
+// file can be shared in.
+namespace {
+
+struct QuotaCase {
+    const char* Name;
+    bool GroupShared;
+    bool CacheOnTheFilesystem;
+    const char* Expected;
+};
+
+void PrintTo(const QuotaCase& c, std::ostream* out) { *out << c.Name; }
+
+class SaveOverABtrfsQuota : public ::testing::TestWithParam<QuotaCase> {};
+
+}  // namespace
+
+TEST_P(SaveOverABtrfsQuota, KeepsTheOldFileWhole)
 {
-    const ScratchKind& btrfs = ScratchKinds[3];
+    const QuotaCase c = GetParam();
     if (::geteuid() != 0)
         GTEST_SKIP() << "the tests do not run as root, so they cannot mount a loop device";
     if (!Shell("command -v mkfs.btrfs && command -v btrfs", ""))
         GTEST_SKIP() << "btrfs-progs is not installed";
+    const Account nobody = Nobody();
+    if (c.GroupShared && !nobody.Found)
+        GTEST_SKIP() << "no user nobody to save as";
     TempDir dir;
-    const std::string image = dir.File("image"), mountPoint = dir.File("m"), cache = dir.File("cache");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    if (c.GroupShared && !CanReach(nobody, dir.Path()))
+        GTEST_SKIP() << "the user nobody cannot reach " << dir.Path();
+    const std::string image = dir.File("image"), mountPoint = dir.File("m");
+    const std::string cache = c.CacheOnTheFilesystem ? mountPoint + "/cache" : dir.File("cache");
+    const std::string temporary = dir.File("tmp");
     ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
     if (!Shell("truncate -s 200M \"$1\" && mkfs.btrfs -q -f \"$1\"", image))
         GTEST_SKIP() << "cannot make btrfs here";
@@ -288,29 +332,51 @@ TEST(SaveFault, InPlaceOverABtrfsQuotaKeepsTheOldFileWhole)
     const child::Result r = child::Run([&]() -> std::string {
         if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "no namespace";
-        if (!Shell(btrfs.Mount, image, mountPoint) || !Shell("btrfs quota enable \"$1\"", mountPoint))
+        if (!Shell("mount -o loop \"$1\" \"$2\"", image, mountPoint) ||
+            !Shell("btrfs quota enable \"$1\"", mountPoint))
             return "no quota";
-        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         const std::string target = mountPoint + "/picture.bmp", second = mountPoint + "/second.bmp";
-        if (SaveDocument(before, target) != BmpError::None || ::link(target.c_str(), second.c_str()) != 0 ||
-            !Shell("sync && btrfs qgroup limit 1M 0/5 \"$1\"", mountPoint))
+        child::Options saver;
+        for (const std::string& folder : {cache, temporary})
+            if (::mkdir(folder.c_str(), 0700) != 0 ||
+                (c.GroupShared && ::chown(folder.c_str(), nobody.Uid, nobody.Gid) != 0))
+                return "no folder " + folder;
+        if (SaveDocument(before, target) != BmpError::None)
             return "no old file";
+        if (c.GroupShared) {
+            saver.User = nobody.Uid;
+            saver.Group = nobody.Gid;
+            saver.OtherGroup = nobody.Gid == 4 ? 5 : 4;
+            if (::chown(target.c_str(), 0, static_cast<gid_t>(saver.OtherGroup)) != 0 ||
+                ::chmod(target.c_str(), 0664) != 0)
+                return "no group-shared file";
+        } else if (::link(target.c_str(), second.c_str()) != 0) {
+            return "no second name";
+        }
+        if (!Shell("sync && btrfs qgroup limit 1M 0/5 \"$1\"", mountPoint))
+            return "no quota";
         std::string seen;
         for (const char* quota : {"", "", "", "3M"}) {
             if (quota[0] && !Shell("btrfs qgroup limit \"$2\" 0/5 \"$1\"", mountPoint, quota))
                 return "no quota";
-            seen += SaveDocument(after, target) == BmpError::None ? "saved" : "refused";
+            const child::Result saved = child::Run([&] {
+                ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+                ::setenv("TMPDIR", temporary.c_str(), 1);
+                return Code(SaveDocument(after, target));
+            }, saver);
+            seen += saved.Output == Code(BmpError::None) ? "saved" : saved.Output == Code(BmpError::CannotWrite) ? "refused" : "failed " + saved.Output;
             for (const std::string& name : {target, second})
-                seen += TailOf(name, before) == testimg::Bytes(before)  ? ":old"
-                        : TailOf(name, after) == testimg::Bytes(after) ? ":new"
-                                                                         : ":neither";
+                if (std::filesystem::exists(name))
+                    seen += TailOf(name, before) == testimg::Bytes(before)  ? ":old"
+                            : TailOf(name, after) == testimg::Bytes(after) ? ":new"
+                                                                             : ":neither";
             for (const auto& entry : std::filesystem::directory_iterator(mountPoint))
-                if (entry.path() != target && entry.path() != second)
+                if (entry.path() != target && entry.path() != second && entry.path() != cache)
                     seen += " left " + entry.path().filename().string();
-            if (std::filesystem::exists(cache))
-                for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
-                    if (entry.is_regular_file())
-                        seen += " left in the cache " + entry.path().filename().string();
+            for (const std::string& folder : {cache, temporary})
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                    if (!entry.is_directory())
+                        seen += " left " + entry.path().string();
             seen += "; ";
         }
         return seen;
@@ -318,6 +384,16 @@ TEST(SaveFault, InPlaceOverABtrfsQuotaKeepsTheOldFileWhole)
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
     if (r.Output == "no namespace" || r.Output == "no quota")
         GTEST_SKIP() << "btrfs quotas: " << r.Output;
-    EXPECT_EQ(r.Output, "refused:old:old; refused:old:old; refused:old:old; saved:new:new; ");
+    EXPECT_EQ(r.Output, c.Expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveOverABtrfsQuota,
+    ::testing::Values(QuotaCase{"with_a_second_name", false, false,
+                                "refused:old:old; refused:old:old; refused:old:old; saved:new:new; "},
+                      QuotaCase{"shared_through_its_group_with_the_cache_on_the_same_filesystem", true, true,
+                                "refused:old; refused:old; refused:old; saved:new; "},
+                      QuotaCase{"shared_through_its_group_with_the_cache_elsewhere", true, false,
+                                "refused:old; refused:old; refused:old; refused:old; "}),
+    [](const ::testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.Name); });
 
