@@ -324,18 +324,23 @@ TEST(SaveNewFile, ModeIsTheUmasksOf0666)
 
 
 // A filesystem that keeps no extended attributes (every attribute call
-// fails with ENOTSUP) or no modes (fchmod fails with ENOSYS, as on a FUSE
-// vfat mount): saving over an existing file succeeds all the same, by either
-// way.
+// fails, with EOPNOTSUPP (ENOTSUP) or ENOSYS) or no modes (fchmod fails with
+// ENOSYS, as on a FUSE vfat mount, or EOPNOTSUPP): saving over an existing
+// file succeeds all the same, by either way.
 TEST(SaveMetadata, WhatTheFilesystemDoesNotKeepIsSkipped)
 {
+    const auto noAttributes = [](int error) {
+        return std::vector<std::pair<long, int>>{
+            {SYS_flistxattr, error}, {SYS_fgetxattr, error}, {SYS_fsetxattr, error}, {SYS_fremovexattr, error}};
+    };
     struct {
         const char* Name;
         std::vector<std::pair<long, int>> Calls;
     } const filesystems[] = {
-        {"no extended attributes",
-         {{SYS_flistxattr, ENOTSUP}, {SYS_fgetxattr, ENOTSUP}, {SYS_fsetxattr, ENOTSUP}, {SYS_fremovexattr, ENOTSUP}}},
-        {"no modes", {{SYS_fchmod, ENOSYS}}},
+        {"no extended attributes (EOPNOTSUPP)", noAttributes(EOPNOTSUPP)},
+        {"no extended attributes (ENOSYS)", noAttributes(ENOSYS)},
+        {"no modes (ENOSYS)", {{SYS_fchmod, ENOSYS}}},
+        {"no modes (EOPNOTSUPP)", {{SYS_fchmod, EOPNOTSUPP}}},
     };
     const ImageDocument doc = testimg::RandomDocument(6, 5, 33);
     for (const auto& fs : filesystems)

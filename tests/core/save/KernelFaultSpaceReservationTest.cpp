@@ -17,6 +17,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -397,3 +398,84 @@ INSTANTIATE_TEST_SUITE_P(
                                 "refused:old; refused:old; refused:old; refused:old; "}),
     [](const ::testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.Name); });
 
+namespace {
+
+// Whether every block of the file is shared with another file (FIEMAP), as
+// text: "shared", or what is not.
+std::string SharedBlocks(const std::string& path)
+{
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return "no file";
+    ::fsync(fd.get());
+    constexpr unsigned Count = 64;
+    alignas(fiemap) uint8_t buffer[sizeof(fiemap) + Count * sizeof(fiemap_extent)] = {};
+    auto* map = reinterpret_cast<fiemap*>(buffer);
+    map->fm_length = static_cast<uint64_t>(st.st_size);
+    map->fm_extent_count = Count;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    if (::ioctl(fd.get(), FS_IOC_FIEMAP, map) != 0)
+        return "no FIEMAP";
+    uint64_t shared = 0, all = 0;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+        all += map->fm_extents[i].fe_length;
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED)
+            shared += map->fm_extents[i].fe_length;
+    }
+    if (all < static_cast<uint64_t>(st.st_size))
+        return "extents of " + std::to_string(all) + " bytes for " + std::to_string(st.st_size);
+    return shared == all ? "shared" : std::to_string(shared) + " of " + std::to_string(all) + " bytes shared";
+}
+
+}  // namespace
+
+// On btrfs the backup of a save in place is a copy that shares the file's
+// blocks (a reflink), not a full one: while the save runs, every block of
+// the backup is shared with the file.
+TEST(SaveBackup, OnBtrfsSharesTheFilesBlocks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tests do not run as root, so they cannot mount a loop device";
+    if (!Shell("command -v mkfs.btrfs", ""))
+        GTEST_SKIP() << "btrfs-progs is not installed";
+    TempDir dir;
+    const std::string image = dir.File("image"), mountPoint = dir.File("m"), cache = dir.File("cache");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    if (!Shell("truncate -s 200M \"$1\" && mkfs.btrfs -q -f \"$1\"", image))
+        GTEST_SKIP() << "cannot make btrfs here";
+    const ImageDocument before = testimg::RandomDocument(600, 400, 71);
+    const ImageDocument after = testimg::RandomDocument(600, 400, 72);
+    const child::Result r = child::Run([&]() -> std::string {
+        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "no namespace";
+        if (!Shell("mount -o loop \"$1\" \"$2\"", image, mountPoint))
+            return "no mount";
+        const std::string target = mountPoint + "/picture.bmp", second = mountPoint + "/second.bmp";
+        if (SaveDocument(before, target) != BmpError::None || ::link(target.c_str(), second.c_str()) != 0 ||
+            !Shell("sync", ""))
+            return "no old file";
+        std::string seen = "the file was not given new blocks";
+        child::Options options;
+        options.OnSyscall = [&](const child::SyscallEntry& call) {
+            if (call.Number != SYS_ioctl || call.Args[1] != FICLONE || child::FdPath(call.Pid, call.Args[0]) != target)
+                return false;
+            seen = "no backup";
+            for (const auto& entry : std::filesystem::directory_iterator(mountPoint))
+                if (entry.path().filename().string().rfind(".bmpedit-backup-", 0) == 0)
+                    seen = SharedBlocks(entry.path().string());
+            return true;
+        };
+        const child::Result saved = child::Run([&] {
+            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            ::setenv("TMPDIR", cache.c_str(), 1);
+            return Code(SaveDocument(after, target));
+        }, options);
+        return seen + ", " + saved.Output + (ReadAll(second) == FileBytes(after) ? " new" : " not new");
+    });
+    ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
+    if (r.Output == "no namespace" || r.Output == "no mount")
+        GTEST_SKIP() << "btrfs: " << r.Output;
+    EXPECT_EQ(r.Output, "shared, " + Code(BmpError::None) + " new");
+}
