@@ -276,4 +276,23 @@ private:
     Account saver_;
 };
 
+// What a read of the scene's picture by its saver gives: the error, and
+// which picture it was (" old", " new" or " neither").
+inline std::string ReadAsTheSaver(const InPlaceScene& scene, const Image& oldImage, const Image& newImage,
+                                  child::Options options = {})
+{
+    options.User = scene.Saver.User;
+    options.Group = scene.Saver.Group;
+    const child::Result r = child::Run([&] {
+        scene.Enter();
+        ImageDocument doc;
+        const BmpError e = LoadDocument(doc, scene.Target);
+        const std::vector<uint8_t> pixels = testimg::PixelBytes(doc);
+        return Code(e) + (pixels == testimg::PixelBytes(oldImage)   ? " old"
+                          : pixels == testimg::PixelBytes(newImage) ? " new"
+                                                                    : " neither");
+    }, options);
+    return r.Exited && r.Status == 0 ? r.Output : "ended by signal " + std::to_string(r.Status);
+}
+
 }  // namespace savetest

@@ -41,24 +41,6 @@ void ExpectWholeAndNothingLeft(const InPlaceScene& scene, const std::vector<uint
     EXPECT_EQ(scene.Leftovers(), std::vector<std::string>{});
 }
 
-// The picture read by the saver: the error, and which picture it was.
-std::string ReadAsTheSaver(const InPlaceScene& scene, const ImageDocument& oldDoc, const ImageDocument& newDoc,
-                           child::Options options = {})
-{
-    options.User = scene.Saver.User;
-    options.Group = scene.Saver.Group;
-    const child::Result r = child::Run([&] {
-        scene.Enter();
-        ImageDocument doc;
-        const BmpError e = LoadDocument(doc, scene.Target);
-        const std::vector<uint8_t> pixels = testimg::Bytes(doc);
-        return Code(e) + (pixels == testimg::Bytes(oldDoc)   ? " old"
-                          : pixels == testimg::Bytes(newDoc) ? " new"
-                                                             : " neither");
-    }, options);
-    return r.Exited && r.Status == 0 ? r.Output : "ended by signal " + std::to_string(r.Status);
-}
-
 struct KillCase {
     const char* Name;
     BackupWhere Where;

@@ -51,23 +51,10 @@ bool WritesThePixels(const child::SyscallEntry& call, const InPlaceScene& scene)
            child::FdPath(call.Pid, call.Args[0]) == scene.Target;
 }
 
-// What a read of the picture by the saver gives: the error and which
-// picture.
+// What a read of the picture by the saver gives.
 std::string Read(const InPlaceScene& scene, child::Options options = {})
 {
-    options.User = scene.Saver.User;
-    options.Group = scene.Saver.Group;
-    const child::Result r = child::Run([&] {
-        scene.Enter();
-        ImageDocument doc;
-        const BmpError e = LoadDocument(doc, scene.Target);
-        const std::vector<uint8_t> pixels = testimg::Bytes(doc);
-        return Code(e) + (e != BmpError::None                       ? ""
-                          : pixels == testimg::Bytes(OldDoc()) ? " old"
-                          : pixels == testimg::Bytes(NewDoc()) ? " new"
-                                                               : " neither");
-    }, options);
-    return r.Exited && r.Status == 0 ? r.Output : "ended by signal " + std::to_string(r.Status);
+    return ReadAsTheSaver(scene, OldDoc(), NewDoc(), options);
 }
 
 std::string Save(const InPlaceScene& scene, child::Options options)

@@ -283,6 +283,38 @@ TEST_P(SaveOnAFullFilesystem, InPlaceKeepsTheOldFileWhole)
 INSTANTIATE_TEST_SUITE_P(Filesystems, SaveOnAFullFilesystem, ::testing::ValuesIn(ScratchKinds),
                          [](const ::testing::TestParamInfo<ScratchKind>& info) { return std::string(info.param.Name); });
 
+namespace {
+
+// A 200 MiB btrfs image in a folder of the test's own (mode 0755), to be
+// mounted at m/ by a child in a mount namespace of its own.
+struct ScratchBtrfs {
+    ScratchBtrfs()
+    {
+        if (::geteuid() != 0)
+            Skip = "the tests do not run as root, so they cannot mount a loop device";
+        else if (!Shell("command -v mkfs.btrfs && command -v btrfs", ""))
+            Skip = "btrfs-progs is not installed";
+        else if (::chmod(Dir.Path().c_str(), 0755) != 0 || ::mkdir(MountPoint.c_str(), 0755) != 0 ||
+                 !Shell("truncate -s 200M \"$1\" && mkfs.btrfs -q -f \"$1\"", Image))
+            Skip = "cannot make btrfs here";
+    }
+
+    // In the child: mounts the image; "" or why it cannot ("no namespace",
+    // "no mount").
+    std::string Mount() const
+    {
+        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "no namespace";
+        return Shell("mount -o loop \"$1\" \"$2\"", Image, MountPoint) ? "" : "no mount";
+    }
+
+    TempDir Dir;
+    std::string Image = Dir.File("image"), MountPoint = Dir.File("m");
+    std::string Skip;
+};
+
+}  // namespace
+
 // In place over a btrfs quota: the filesystem has room but the quota group
 // of the file does not, and btrfs needs new blocks for every byte of an
 // overwrite, so the new bytes are staged in a file of their own first and
@@ -311,30 +343,23 @@ class SaveOverABtrfsQuota : public ::testing::TestWithParam<QuotaCase> {};
 TEST_P(SaveOverABtrfsQuota, KeepsTheOldFileWhole)
 {
     const QuotaCase c = GetParam();
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tests do not run as root, so they cannot mount a loop device";
-    if (!Shell("command -v mkfs.btrfs && command -v btrfs", ""))
-        GTEST_SKIP() << "btrfs-progs is not installed";
+    const ScratchBtrfs btrfs;
+    if (!btrfs.Skip.empty())
+        GTEST_SKIP() << btrfs.Skip;
     const Account nobody = Nobody();
     if (c.GroupShared && !nobody.Found)
         GTEST_SKIP() << "no user nobody to save as";
-    TempDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    if (c.GroupShared && !CanReach(nobody, dir.Path()))
-        GTEST_SKIP() << "the user nobody cannot reach " << dir.Path();
-    const std::string image = dir.File("image"), mountPoint = dir.File("m");
-    const std::string cache = c.CacheOnTheFilesystem ? mountPoint + "/cache" : dir.File("cache");
-    const std::string temporary = dir.File("tmp");
-    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
-    if (!Shell("truncate -s 200M \"$1\" && mkfs.btrfs -q -f \"$1\"", image))
-        GTEST_SKIP() << "cannot make btrfs here";
+    if (c.GroupShared && !CanReach(nobody, btrfs.Dir.Path()))
+        GTEST_SKIP() << "the user nobody cannot reach " << btrfs.Dir.Path();
+    const std::string& mountPoint = btrfs.MountPoint;
+    const std::string cache = c.CacheOnTheFilesystem ? mountPoint + "/cache" : btrfs.Dir.File("cache");
+    const std::string temporary = btrfs.Dir.File("tmp");
     const ImageDocument before = testimg::RandomDocument(600, 400, 45);
     const ImageDocument after = testimg::RandomDocument(600, 400, 46);
     const child::Result r = child::Run([&]() -> std::string {
-        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return "no namespace";
-        if (!Shell("mount -o loop \"$1\" \"$2\"", image, mountPoint) ||
-            !Shell("btrfs quota enable \"$1\"", mountPoint))
+        if (const std::string why = btrfs.Mount(); !why.empty())
+            return why;
+        if (!Shell("btrfs quota enable \"$1\"", mountPoint))
             return "no quota";
         const std::string target = mountPoint + "/picture.bmp", second = mountPoint + "/second.bmp";
         child::Options saver;
@@ -383,7 +408,7 @@ TEST_P(SaveOverABtrfsQuota, KeepsTheOldFileWhole)
         return seen;
     });
     ASSERT_TRUE(r.Exited && r.Status == 0) << r.Status << " " << r.Output;
-    if (r.Output == "no namespace" || r.Output == "no quota")
+    if (r.Output == "no namespace" || r.Output == "no mount" || r.Output == "no quota")
         GTEST_SKIP() << "btrfs quotas: " << r.Output;
     EXPECT_EQ(r.Output, c.Expected);
 }
@@ -435,23 +460,17 @@ std::string SharedBlocks(const std::string& path)
 // the backup is shared with the file.
 TEST(SaveBackup, OnBtrfsSharesTheFilesBlocks)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tests do not run as root, so they cannot mount a loop device";
-    if (!Shell("command -v mkfs.btrfs", ""))
-        GTEST_SKIP() << "btrfs-progs is not installed";
-    TempDir dir;
-    const std::string image = dir.File("image"), mountPoint = dir.File("m"), cache = dir.File("cache");
-    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    const ScratchBtrfs btrfs;
+    if (!btrfs.Skip.empty())
+        GTEST_SKIP() << btrfs.Skip;
+    const std::string& mountPoint = btrfs.MountPoint;
+    const std::string cache = btrfs.Dir.File("cache");
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
-    if (!Shell("truncate -s 200M \"$1\" && mkfs.btrfs -q -f \"$1\"", image))
-        GTEST_SKIP() << "cannot make btrfs here";
     const ImageDocument before = testimg::RandomDocument(600, 400, 71);
     const ImageDocument after = testimg::RandomDocument(600, 400, 72);
     const child::Result r = child::Run([&]() -> std::string {
-        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return "no namespace";
-        if (!Shell("mount -o loop \"$1\" \"$2\"", image, mountPoint))
-            return "no mount";
+        if (const std::string why = btrfs.Mount(); !why.empty())
+            return why;
         const std::string target = mountPoint + "/picture.bmp", second = mountPoint + "/second.bmp";
         if (SaveDocument(before, target) != BmpError::None || ::link(target.c_str(), second.c_str()) != 0 ||
             !Shell("sync", ""))
