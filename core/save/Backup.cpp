@@ -2,7 +2,6 @@
 
 #include "core/save/FileIo.h"
 #include "core/save/Rollback.h"
-#include "core/save/SpaceReservation.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -23,21 +22,6 @@ bool StillNamed(const FolderEntry& folder, const std::string& name, int fd)
 }
 
 }  // namespace
-
-bool PutBack(int backup, int file)
-{
-    struct stat st {};
-    if (::fstat(backup, &st) != 0)
-        return false;
-    const auto size = static_cast<off_t>(st.st_size);
-    // The backup's blocks where they can be shared: no room is needed. A
-    // reflink may not end inside the last block of a longer file, which is
-    // cut first.
-    if (CopiesOnWrite(file) && (::ioctl(file, FICLONE, backup) == 0 ||
-                                (::ftruncate(file, size) == 0 && ::ioctl(file, FICLONE, backup) == 0)))
-        return ::ftruncate(file, size) == 0 && Sync(file);
-    return CopyBytes(backup, file, static_cast<uint64_t>(size)) && ::ftruncate(file, size) == 0 && Sync(file);
-}
 
 Backup::~Backup()
 {

@@ -16,15 +16,13 @@
 #include "core/FileDescriptor.h"
 #include "core/save/BackupPlace.h"
 #include "core/save/FileIo.h"
+#include "core/save/Rollback.h"
 #include "core/save/SaveTarget.h"
 
 #include <system_error>
 #include <vector>
 
 namespace save {
-
-// Puts the whole of backup back into file, and its length, and syncs it.
-bool PutBack(int backup, int file);
 
 class Backup {
 public:

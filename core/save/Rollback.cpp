@@ -1,9 +1,11 @@
 #include "core/save/Rollback.h"
 
-#include "core/save/Backup.h"
 #include "core/save/FileIo.h"
+#include "core/save/SpaceReservation.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,21 @@ FileDescriptor OpenForWriting(int fd)
 }
 
 }  // namespace
+
+bool PutBack(int backup, int file)
+{
+    struct stat st {};
+    if (::fstat(backup, &st) != 0)
+        return false;
+    const auto size = static_cast<off_t>(st.st_size);
+    // The backup's blocks where they can be shared: no room is needed. A
+    // reflink may not end inside the last block of a longer file, which is
+    // cut first.
+    if (CopiesOnWrite(file) && (::ioctl(file, FICLONE, backup) == 0 ||
+                                (::ftruncate(file, size) == 0 && ::ioctl(file, FICLONE, backup) == 0)))
+        return ::ftruncate(file, size) == 0 && Sync(file);
+    return CopyBytes(backup, file, static_cast<uint64_t>(size)) && ::ftruncate(file, size) == 0 && Sync(file);
+}
 
 std::error_code RollBackAt(const BackupPlace& place, int file, bool parts, FileDescriptor* left)
 {

@@ -17,6 +17,10 @@
 
 namespace save {
 
+// Puts the whole of backup back into file, and its length, and syncs it:
+// the backup's blocks where the filesystem shares them, else its bytes.
+bool PutBack(int backup, int file);
+
 // How long a read or a save waits for another save of the same file.
 inline constexpr int SaveWaitMs = 10000;
 
