@@ -9,13 +9,11 @@ public:
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept
     {
-        if (this != &other) {
-            reset(other.fd_);
-            other.fd_ = -1;
-        }
+        if (this != &other)
+            reset(other.release());
         return *this;
     }
 
@@ -34,6 +32,14 @@ public:
         const int fd = fd_;
         fd_ = -1;
         return fd >= 0 && ::close(fd) == 0;
+    }
+
+    // Gives the descriptor up without closing it.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
 
 private:
