@@ -1,5 +1,8 @@
 #include "core/RecoveryStore.h"
 
+#include "core/save/FileIo.h"
+#include "core/save/SaveTarget.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -28,7 +31,7 @@ constexpr std::string_view LockSuffix = ".lock";
 constexpr std::string_view PictureSuffix = ".picture";
 constexpr std::string_view WritingSuffix = ".writing";
 
-std::error_code Cause(int error = errno) { return {error, std::system_category()}; }
+using save::Cause;
 
 void PutU32(uint8_t* p, uint32_t v)
 {
@@ -40,53 +43,6 @@ uint32_t GetU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool WriteFully(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put == 0)
-            errno = ENOSPC;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-bool ReadFully(int fd, uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool Sync(int fd)
-{
-    int result;
-    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
-    return result == 0;
-}
-
-// Makes the names in the folder durable; a filesystem that syncs no folders
-// is passed over.
-std::error_code SyncFolder(int folder)
-{
-    if (Sync(folder) || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
-        return {};
-    return Cause();
 }
 
 std::string Name(const std::string& id, std::string_view suffix) { return id + std::string(suffix); }
@@ -138,7 +94,7 @@ bool StillNamed(int folder, const std::string& name, int fd)
 {
     struct stat opened {}, named {};
     return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+           save::SameFile(opened, named);
 }
 
 // Creates every missing folder of path (mode 0700, as the base folders of
@@ -166,7 +122,7 @@ BmpError ReadHeader(int fd, CopyHeader& header, timespec* written = nullptr)
         return BmpError::CannotOpen;
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     uint8_t prefix[PrefixSize];
-    if (size < PrefixSize || ::lseek(fd, 0, SEEK_SET) != 0 || !ReadFully(fd, prefix, PrefixSize) ||
+    if (size < PrefixSize || !save::ReadFullyAt(fd, prefix, PrefixSize, 0) ||
         std::memcmp(prefix, Magic, sizeof Magic) != 0 || GetU32(prefix + 16) != FormatVersion)
         return BmpError::BadFormat;
     header.Flags = GetU32(prefix + 20);
@@ -176,8 +132,8 @@ BmpError ReadHeader(int fd, CopyHeader& header, timespec* written = nullptr)
         return BmpError::BadFormat;
     header.FileName.resize(nameLength);
     uint8_t bmpHead[BmpHeadersSize];
-    if (!ReadFully(fd, reinterpret_cast<uint8_t*>(header.FileName.data()), nameLength) ||
-        !ReadFully(fd, bmpHead, BmpHeadersSize))
+    if (!save::ReadFullyAt(fd, reinterpret_cast<uint8_t*>(header.FileName.data()), nameLength, PrefixSize) ||
+        !save::ReadFullyAt(fd, bmpHead, BmpHeadersSize, static_cast<off_t>(PrefixSize + nameLength)))
         return BmpError::BadFormat;
     const uint64_t bmpSize = size - PrefixSize - nameLength;
     if (CheckBmpHeaders(bmpHead, bmpSize, header.Layout) != BmpError::None)
@@ -211,7 +167,8 @@ std::string RecoveryFolder()
 
 BmpError LeftCopy::Load(RecoveryCopy& copy) const
 {
-    FileDescriptor fd(::openat(folder_, Name(id_, PictureSuffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fd(
+        ::openat(folder_->Folder.get(), Name(id_, PictureSuffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid())
         return BmpError::CannotOpen;
     CopyHeader header;
@@ -225,8 +182,7 @@ BmpError LeftCopy::Load(RecoveryCopy& copy) const
     image.Bits = AllocatePixels(static_cast<size_t>(image.ImageSize));
     if (!image.Bits)
         return BmpError::OutOfMemory;
-    if (::lseek(fd.get(), header.PixelOffset, SEEK_SET) != header.PixelOffset ||
-        !ReadFully(fd.get(), image.Bits.get(), static_cast<size_t>(image.ImageSize)))
+    if (!save::ReadFullyAt(fd.get(), image.Bits.get(), static_cast<size_t>(image.ImageSize), header.PixelOffset))
         return BmpError::BadFormat;
     copy.Document.ReplaceImage(std::move(image));
     copy.Document.FileName = std::move(header.FileName);
@@ -239,12 +195,12 @@ void LeftCopy::Discard() noexcept
 {
     if (!lock_.valid())
         return;
-    ::unlinkat(folder_, Name(id_, PictureSuffix).c_str(), 0);
-    ::unlinkat(folder_, Name(id_, WritingSuffix).c_str(), 0);
+    ::unlinkat(folder_->Folder.get(), Name(id_, PictureSuffix).c_str(), 0);
+    ::unlinkat(folder_->Folder.get(), Name(id_, WritingSuffix).c_str(), 0);
     // The lock goes last, while still held: whoever opens it meanwhile finds
     // it gone from the folder once they hold it, and leaves it alone.
-    ::unlinkat(folder_, Name(id_, LockSuffix).c_str(), 0);
-    SyncFolder(folder_);
+    ::unlinkat(folder_->Folder.get(), Name(id_, LockSuffix).c_str(), 0);
+    save::SyncFolder(*folder_);
     lock_.reset();
 }
 
@@ -257,9 +213,10 @@ std::unique_ptr<RecoveryStore> RecoveryStore::Open(const std::string& folder, st
     }
     MakeFolders(folder);
     std::unique_ptr<RecoveryStore> store(new RecoveryStore);
-    store->folder_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    store->folder_.FolderPath = folder;
+    store->folder_.Folder.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!store->folder_.valid() || ::fstat(store->folder_.get(), &st) != 0) {
+    if (!store->folder_.Folder.valid() || ::fstat(store->folder_.Folder.get(), &st) != 0) {
         error = Cause();
         return nullptr;
     }
@@ -269,7 +226,7 @@ std::unique_ptr<RecoveryStore> RecoveryStore::Open(const std::string& folder, st
         error = Cause(EPERM);
         return nullptr;
     }
-    if ((st.st_mode & 077) != 0 && ::fchmod(store->folder_.get(), 0700) != 0) {
+    if ((st.st_mode & 077) != 0 && ::fchmod(store->folder_.Folder.get(), 0700) != 0) {
         error = Cause();
         return nullptr;
     }
@@ -279,7 +236,7 @@ std::unique_ptr<RecoveryStore> RecoveryStore::Open(const std::string& folder, st
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string id = NewId();
         const std::string lockName = Name(id, LockSuffix);
-        FileDescriptor lock(::openat(store->folder_.get(), lockName.c_str(),
+        FileDescriptor lock(::openat(store->folder_.Folder.get(), lockName.c_str(),
                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!lock.valid()) {
             if (errno == EEXIST)
@@ -287,7 +244,8 @@ std::unique_ptr<RecoveryStore> RecoveryStore::Open(const std::string& folder, st
             error = Cause();
             return nullptr;
         }
-        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 || !StillNamed(store->folder_.get(), lockName, lock.get()))
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+            !StillNamed(store->folder_.Folder.get(), lockName, lock.get()))
             continue;
         store->id_ = id;
         store->lock_ = std::move(lock);
@@ -300,7 +258,7 @@ std::unique_ptr<RecoveryStore> RecoveryStore::Open(const std::string& folder, st
 RecoveryStore::~RecoveryStore()
 {
     Remove();
-    ::unlinkat(folder_.get(), Name(id_, LockSuffix).c_str(), 0);
+    ::unlinkat(folder_.Folder.get(), Name(id_, LockSuffix).c_str(), 0);
 }
 
 std::error_code RecoveryStore::Write(const RecoveryCopy& copy)
@@ -319,33 +277,32 @@ std::error_code RecoveryStore::Write(const RecoveryCopy& copy)
 
     const std::string writing = Name(id_, WritingSuffix);
     FileDescriptor fd(
-        ::openat(folder_.get(), writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        ::openat(folder_.Folder.get(), writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid())
         return Cause();
-    const bool written = WriteFully(fd.get(), front.data(), front.size()) &&
-                         WriteFully(fd.get(), doc.Bits.get(), static_cast<size_t>(doc.ImageSize)) &&
-                         Sync(fd.get()) && fd.close();
-    if (!written ||
-        ::renameat(folder_.get(), writing.c_str(), folder_.get(), Name(id_, PictureSuffix).c_str()) != 0) {
+    const std::span<const uint8_t> parts[] = {front, {doc.Bits.get(), static_cast<size_t>(doc.ImageSize)}};
+    const bool written = save::WriteParts(fd.get(), parts) && save::Sync(fd.get()) && fd.close();
+    if (!written || ::renameat(folder_.Folder.get(), writing.c_str(), folder_.Folder.get(),
+                               Name(id_, PictureSuffix).c_str()) != 0) {
         const std::error_code cause = Cause();
-        ::unlinkat(folder_.get(), writing.c_str(), 0);
+        ::unlinkat(folder_.Folder.get(), writing.c_str(), 0);
         return cause;
     }
-    return SyncFolder(folder_.get());
+    return save::SyncFolder(folder_);
 }
 
 std::error_code RecoveryStore::Remove()
 {
-    ::unlinkat(folder_.get(), Name(id_, WritingSuffix).c_str(), 0);
-    if (::unlinkat(folder_.get(), Name(id_, PictureSuffix).c_str(), 0) != 0)
+    ::unlinkat(folder_.Folder.get(), Name(id_, WritingSuffix).c_str(), 0);
+    if (::unlinkat(folder_.Folder.get(), Name(id_, PictureSuffix).c_str(), 0) != 0)
         return errno == ENOENT ? std::error_code() : Cause();
-    return SyncFolder(folder_.get());
+    return save::SyncFolder(folder_);
 }
 
 std::vector<LeftCopy> RecoveryStore::FindLeftCopies()
 {
     std::vector<std::string> ids;
-    if (DIR* listing = ::fdopendir(::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+    if (DIR* listing = ::fdopendir(::openat(folder_.Folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
         while (const dirent* entry = ::readdir(listing)) {
             std::string id = IdOf(entry->d_name);
             if (!id.empty() && id != id_)
@@ -362,16 +319,16 @@ std::vector<LeftCopy> RecoveryStore::FindLeftCopies()
         // lock) gets one here, so that it is claimed as any other.
         const std::string lockName = Name(id, LockSuffix);
         FileDescriptor lock(
-            ::openat(folder_.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            ::openat(folder_.Folder.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !StillNamed(folder_.get(), lockName, lock.get()))
+            !StillNamed(folder_.Folder.get(), lockName, lock.get()))
             continue;   // a running editor's, or one another editor is looking at
         LeftCopy left;
-        left.folder_ = folder_.get();
+        left.folder_ = &folder_;
         left.id_ = id;
         left.lock_ = std::move(lock);
         FileDescriptor picture(
-            ::openat(folder_.get(), Name(id, PictureSuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            ::openat(folder_.Folder.get(), Name(id, PictureSuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         CopyHeader header;
         if (!picture.valid() || ReadHeader(picture.get(), header, &left.written_) != BmpError::None) {
             left.Discard();
@@ -393,9 +350,9 @@ std::vector<LeftCopy> RecoveryStore::FindLeftCopies()
 
 std::error_code RecoveryStore::Adopt(LeftCopy&& left)
 {
-    if (!left.lock_.valid() || left.folder_ != folder_.get())
+    if (!left.lock_.valid() || left.folder_ != &folder_)
         return Cause(EINVAL);
-    if (::renameat(folder_.get(), Name(left.id_, PictureSuffix).c_str(), folder_.get(),
+    if (::renameat(folder_.Folder.get(), Name(left.id_, PictureSuffix).c_str(), folder_.Folder.get(),
                    Name(id_, PictureSuffix).c_str()) != 0)
         return Cause();
     left.Discard();

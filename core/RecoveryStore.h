@@ -27,6 +27,7 @@
 #include "core/Bmp.h"
 #include "core/Document.h"
 #include "core/FileDescriptor.h"
+#include "core/save/SaveTarget.h"
 
 #include <ctime>
 #include <memory>
@@ -74,7 +75,7 @@ private:
     friend class RecoveryStore;
     LeftCopy() = default;
 
-    int folder_ = -1;   // the store's folder, which outlives the claim
+    const save::FolderEntry* folder_ = nullptr;   // the store's, which outlives the claim
     std::string id_;
     FileDescriptor lock_;
     std::string fileName_;
@@ -123,7 +124,7 @@ public:
 private:
     RecoveryStore() = default;
 
-    FileDescriptor folder_;
+    save::FolderEntry folder_;
     FileDescriptor lock_;
     std::string id_;
 };

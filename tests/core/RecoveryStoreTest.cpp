@@ -273,6 +273,8 @@ std::string PictureIn(const std::string& folder)
     return {};
 }
 
+using testimg::Put32;
+
 struct DamageCase {
     const char* Name;
     std::function<void(std::vector<uint8_t>&)> Damage;
@@ -292,7 +294,7 @@ const DamageCase DamageCases[] = {
     {"name_length_beyond_any_path", [](std::vector<uint8_t>& b) { b[NameLengthAt + 3] = 0x80; }},
     {"cut_inside_the_bmp_headers", [](std::vector<uint8_t>& b) { b.resize(BmpAt + 30); }},
     {"not_bm", [](std::vector<uint8_t>& b) { b[BmpAt] = 'X'; }},
-    {"top_down_rows", [](std::vector<uint8_t>& b) { b[BmpAt + 25] = 0xFF, b[BmpAt + 24] = 0xFF, b[BmpAt + 23] = 0xFF, b[BmpAt + 22] = 0xFD; }},
+    {"top_down_rows", [](std::vector<uint8_t>& b) { Put32(b, BmpAt + 22, static_cast<uint32_t>(-5)); }},
     {"pixels_not_at_54", [](std::vector<uint8_t>& b) { b[BmpAt + 10] = 58; }},
     {"thirty_two_bits", [](std::vector<uint8_t>& b) { b[BmpAt + 28] = 32; }},
     {"a_side_too_large", [](std::vector<uint8_t>& b) { b[BmpAt + 19] = 0x10; }},
