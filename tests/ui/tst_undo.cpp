@@ -119,7 +119,6 @@ private slots:
     void shortcutsRunUndoAndRedo_data();
     void shortcutsRunUndoAndRedo();
     void twentyStepsAreKept();
-    void aCommandAfterUndoFreesTheRedoStepsBytes();
     void newAndOpenStartAFreshHistory();
     void aPictureThatCannotBeMadeChangesNothing_data();
     void aPictureThatCannotBeMadeChangesNothing();
@@ -127,6 +126,10 @@ private slots:
     void changedMarkFollowsTheSavedImage();
     void refusedRotationAddsNoStep();
     void nothingToUndoChangesNothing();
+    // Last: the large images it lets go stay mapped in this process, and an
+    // address-space cap after it (aPictureThatCannotBeMadeChangesNothing)
+    // would hand them out again instead of failing.
+    void aCommandAfterUndoFreesTheRedoStepsBytes();
 };
 
 void UndoTest::everyCommandIsUndoneAndRedoneExactly_data()
