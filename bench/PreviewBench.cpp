@@ -49,8 +49,7 @@ PreviewRequest RequestOf(Kind kind, int i)
     switch (kind) {
     case Tone: {
         const ChannelParams set = ChannelSettings(-50 + i % 100, 20);
-        const ChannelParams sets[3] = {set, set, set};
-        return TonePreview(sets);
+        return TonePreview({{set, set, set}});
     }
     case Filter7: {
         FilterKernel kernel = Blur7();
@@ -58,7 +57,7 @@ PreviewRequest RequestOf(Kind kind, int i)
         return FilterPreview(kernel);
     }
     case Rotate30:
-        return RotatePreview(static_cast<float>(30 + i % 100), false, 0xFFFFFF);
+        return RotatePreview({.Angle = static_cast<float>(30 + i % 100), .Resize = false, .Background = 0xFFFFFF});
     }
     return {};
 }
@@ -69,13 +68,13 @@ void BM_PreviewReference(benchmark::State& state, Kind kind)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     const ChannelParams set = ChannelSettings(10, 20);
-    const ChannelParams sets[3] = {set, set, set};
+    const ToneSettings sets = {{set, set, set}};
     const FilterKernel kernel = Blur7();
     for (auto _ : state) {
         switch (kind) {
         case Tone: ApplyBrightContrast(doc, sets); break;
         case Filter7: ApplyFilter(doc, kernel); break;
-        case Rotate30: RotateImage(doc, false, 30, 0xFFFFFF); break;
+        case Rotate30: RotateImage(doc, {.Angle = 30, .Resize = false, .Background = 0xFFFFFF}); break;
         }
         QImage picture = presentImage(doc);
         benchmark::DoNotOptimize(picture.constBits());

@@ -7,12 +7,12 @@ EditSession::EditSession(size_t maxSteps, size_t maxBytes) : history_(maxSteps, 
     history_.Reset();
 }
 
-void EditSession::NewImage(int32_t width, int32_t height, RgbColor colour, const Prepare& prepare)
+void EditSession::NewImage(const NewImageSettings& settings, const Prepare& prepare)
 {
     ImageDocument blank;
-    blank.NewImage(width, height, colour);
+    blank.NewImage(settings.Size.Width, settings.Size.Height, settings.Background);
     Install(std::move(blank), prepare);
-    background_ = colour;
+    background_ = settings.Background;
 }
 
 void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)

@@ -23,6 +23,15 @@
 #include <functional>
 #include <string>
 
+// What New makes: a blank image of Size in Background, which becomes the
+// session's background.
+struct NewImageSettings {
+    PixelSize Size;
+    RgbColor Background = 0xFFFFFF;
+
+    bool operator==(const NewImageSettings&) const = default;
+};
+
 class EditSession {
 public:
     // Called with the document once a change is made and before it counts;
@@ -45,10 +54,10 @@ public:
     bool CanRedo() const { return history_.CanRedo(); }
     const UndoHistory& History() const { return history_; }
 
-    // A blank width x height image of colour, untitled and unchanged, with a
-    // fresh history; colour becomes the background. Throws std::bad_alloc
+    // A blank image of settings, untitled and unchanged, with a fresh
+    // history; its colour becomes the background. Throws std::bad_alloc
     // (also from prepare) with the session as it was.
-    void NewImage(int32_t width, int32_t height, RgbColor colour, const Prepare& prepare);
+    void NewImage(const NewImageSettings& settings, const Prepare& prepare);
     // Installs a document made elsewhere (loaded from a file, or an untitled
     // picture) as unchanged, with a fresh history; the background stays.
     // When prepare throws, the session is as it was and doc is lost.

@@ -1,30 +1,29 @@
 #include "ops/ResultImage.h"
 
-#include "ops/Rotate.h"
-
 #include <utility>
 
-Image ToneResult(const Image& source, std::span<const ChannelParams, 3> params)
+Image ToneResult(const Image& source, const ToneSettings& settings)
 {
     Image copy = source.Copy();
-    ApplyBrightContrast(copy, params);
+    ApplyBrightContrast(copy, settings);
     return copy;
 }
 
-Image FilterResult(const Image& source, const FilterKernel& kernel)
+Image FilterResult(const Image& source, const FilterSettings& settings)
 {
     Image copy = source.Copy();
-    ApplyFilter(copy, kernel);
+    ApplyFilter(copy, settings);
     return copy;
 }
 
-std::optional<Image> RotateResult(const Image& source, bool resize, float angle, RgbColor background)
+std::optional<Image> RotateResult(const Image& source, const RotateSettings& settings)
 {
-    const RotateParams params = ComputeRotateParams(source.Width(), source.Height(), angle, resize);
+    const RotateParams params =
+        ComputeRotateParams(source.Width(), source.Height(), settings.Angle, settings.Resize);
     if (params.NewW > MaxImageSide || params.NewH > MaxImageSide)
         return std::nullopt;
     Image copy = source.Copy();
-    if (RotateImage(copy, resize, angle, background) != RotateOutcome::Done)
+    if (RotateImage(copy, settings) != RotateOutcome::Done)
         return std::nullopt;
     return copy;
 }

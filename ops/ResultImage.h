@@ -9,17 +9,16 @@
 
 #include "core/Document.h"
 #include "ops/Filter.h"
+#include "ops/Rotate.h"
 #include "ops/Tone.h"
 
 #include <optional>
-#include <span>
 
 // ApplyBrightContrast on a copy.
-Image ToneResult(const Image& source, std::span<const ChannelParams, 3> params);
+Image ToneResult(const Image& source, const ToneSettings& settings);
 // ApplyFilter on a copy. Throws std::invalid_argument for a kernel size
 // other than 3, 5 or 7.
-Image FilterResult(const Image& source, const FilterKernel& kernel);
-// RotateImage on a copy, uncovered pixels in background; nothing when the
-// rotation is refused (with resize, a result beyond MaxImageSide), found
-// before anything is copied.
-std::optional<Image> RotateResult(const Image& source, bool resize, float angle, RgbColor background);
+Image FilterResult(const Image& source, const FilterSettings& settings);
+// RotateImage on a copy; nothing when the rotation is refused (with resize,
+// a result beyond MaxImageSide), found before anything is copied.
+std::optional<Image> RotateResult(const Image& source, const RotateSettings& settings);

@@ -88,29 +88,29 @@ RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params,
 
 namespace {
 
-RotateOutcome Rotate(Image& image, bool resize, float angle, RgbColor background, void (*map)(const RotateMapping&))
+RotateOutcome Rotate(Image& image, const RotateSettings& settings, void (*map)(const RotateMapping&))
 {
-    const RotateParams p = ComputeRotateParams(image.Width(), image.Height(), angle, resize);
-    if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
+    const RotateParams p = ComputeRotateParams(image.Width(), image.Height(), settings.Angle, settings.Resize);
+    if (settings.Resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
         return RotateOutcome::TooLarge;
     Image result = Image::Allocate(p.NewW, p.NewH);
-    map(MakeRotateMapping(image, p, result.Bits.get(), background));
+    map(MakeRotateMapping(image, p, result.Bits.get(), settings.Background));
     image.ReplaceImage(std::move(result));
     return RotateOutcome::Done;
 }
 
 }  // namespace
 
-RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background)
+RotateOutcome RotateImage(Image& image, const RotateSettings& settings)
 {
-    return Rotate(image, resize, angle, background, MapRotation);
+    return Rotate(image, settings, MapRotation);
 }
 
 namespace reference {
 
-RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background)
+RotateOutcome RotateImage(Image& image, const RotateSettings& settings)
 {
-    return Rotate(image, resize, angle, background, reference::MapRotation);
+    return Rotate(image, settings, reference::MapRotation);
 }
 
 }  // namespace reference

@@ -79,7 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
 
-    createImage(StartSide, StartSide, White);
+    createImage({{StartSide, StartSide}, White});
 }
 
 MainWindow::~MainWindow()
@@ -157,10 +157,10 @@ void MainWindow::setDocument(ImageDocument doc)
     updateCaption();
 }
 
-void MainWindow::createImage(int32_t width, int32_t height, RgbColor colour)
+void MainWindow::createImage(const NewImageSettings& settings)
 {
     Presentation next;
-    session_.NewImage(width, height, colour, preparing(next));
+    session_.NewImage(settings, preparing(next));
     present(std::move(next));
     updateCaption();
 }

@@ -51,7 +51,7 @@ public:
     void setDocument(ImageDocument doc);
     // What New does once its dialog is answered: a blank untitled image,
     // whose colour becomes the background.
-    void createImage(int32_t width, int32_t height, RgbColor colour);
+    void createImage(const NewImageSettings& settings);
     // The picture as the window shows it.
     const QImage& picture() const;
 

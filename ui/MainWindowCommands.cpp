@@ -53,8 +53,7 @@ void MainWindow::newImage()
 {
     if (!maybeSave() || newImageDialog_->showModal() != ModalResult::Ok)
         return;
-    const NewImageSettings chosen = newImageDialog_->settings();
-    createImage(chosen.size.width, chosen.size.height, chosen.background);
+    createImage(newImageDialog_->settings());
 }
 
 void MainWindow::open()
@@ -136,8 +135,8 @@ void MainWindow::scale()
     scaleDialog_->setCurrentSize({document().Width(), document().Height()});
     if (scaleDialog_->showModal() != ModalResult::Ok)
         return;
-    const ImageSize size = scaleDialog_->imageSize();
-    applyOperation([size](Image& image) { ScaleImage(image, size.width, size.height); });
+    const PixelSize size = scaleDialog_->imageSize();
+    applyOperation([size](Image& image) { ScaleImage(image, size); });
 }
 
 void MainWindow::mirrorLeftRight()
@@ -157,25 +156,25 @@ void MainWindow::mirrorTopBottom()
 void MainWindow::rotate()
 {
     const auto previewEnds = qScopeGuard([this] { endPreview(); });
+    rotateDialog_->setBackground(session_.Background());
     beginPreview(connect(rotateDialog_, &RotateDialog::settingsChanged, this, &MainWindow::followPreview),
                  [this]() -> std::optional<PreviewRequest> {
                      const std::optional<RotateSettings> current = rotateDialog_->currentSettings();
                      if (!current)
                          return std::nullopt;
-                     return RotatePreview(current->angle, current->resize, session_.Background());
+                     return RotatePreview(*current);
                  });
     if (rotateDialog_->showModal() != ModalResult::Ok)
         return;
     const RotateSettings chosen = rotateDialog_->settings();
-    const PreviewKey key = RotateKey(chosen.angle, chosen.resize);
+    const PreviewKey key = RotateKey(chosen);
     std::optional<Image> previewed = endPreview(&key);
-    const RgbColor background = session_.Background();
-    const bool rotated = runOperation([chosen, background, &previewed](Image& image) {
+    const bool rotated = runOperation([chosen, &previewed](Image& image) {
         if (previewed) {
             image.ReplaceImage(std::move(*previewed));
             return true;
         }
-        return RotateImage(image, chosen.resize, chosen.angle, background) != RotateOutcome::TooLarge;
+        return RotateImage(image, chosen) != RotateOutcome::TooLarge;
     });
     if (!rotated) {
         present(prepare(document()));
@@ -189,16 +188,17 @@ void MainWindow::brightnessContrast()
 {
     const auto previewEnds = qScopeGuard([this] { endPreview(); });
     beginPreview(connect(brightnessDialog_, &BrightnessDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this] { return std::optional(TonePreview(brightnessDialog_->toneCurve())); });
+                 [this] { return std::optional(TonePreview(brightnessDialog_->currentSettings())); });
     if (brightnessDialog_->showModal() != ModalResult::Ok)
         return;
-    const PreviewKey key = ToneKey(brightnessDialog_->toneCurve());
+    const ToneSettings chosen = brightnessDialog_->settings();
+    const PreviewKey key = ToneKey(chosen);
     std::optional<Image> previewed = endPreview(&key);
-    applyOperation([this, &previewed](Image& image) {
+    applyOperation([&chosen, &previewed](Image& image) {
         if (previewed)
             image.ReplaceImage(std::move(*previewed));
         else
-            ApplyBrightContrast(image, brightnessDialog_->toneCurve());
+            ApplyBrightContrast(image, chosen);
     });
 }
 
@@ -215,15 +215,16 @@ void MainWindow::customFilter()
 {
     const auto previewEnds = qScopeGuard([this] { endPreview(); });
     beginPreview(connect(filterDialog_, &FilterDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this] { return std::optional(FilterPreview(filterDialog_->kernel())); });
+                 [this] { return std::optional(FilterPreview(filterDialog_->currentSettings())); });
     if (filterDialog_->showModal() != ModalResult::Ok)
         return;
-    const PreviewKey key = FilterKey(filterDialog_->kernel());
+    const FilterSettings chosen = filterDialog_->settings();
+    const PreviewKey key = FilterKey(chosen);
     std::optional<Image> previewed = endPreview(&key);
-    applyOperation([this, &previewed](Image& image) {
+    applyOperation([&chosen, &previewed](Image& image) {
         if (previewed)
             image.ReplaceImage(std::move(*previewed));
         else
-            ApplyFilter(image, filterDialog_->kernel());
+            ApplyFilter(image, chosen);
     });
 }

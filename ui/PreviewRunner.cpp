@@ -5,8 +5,6 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -23,55 +21,53 @@ void AppendBytes(PreviewKey& key, const T& value)
 
 }  // namespace
 
-PreviewKey ToneKey(std::span<const ChannelParams, 3> params)
+PreviewKey ToneKey(const ToneSettings& settings)
 {
     PreviewKey key = "tone";
-    for (const ChannelParams& channel : params) {
+    for (const ChannelParams& channel : settings.Channels) {
         AppendBytes(key, channel.Gain);
         AppendBytes(key, channel.Offset);
     }
     return key;
 }
 
-PreviewRequest TonePreview(std::span<const ChannelParams, 3> params)
+PreviewRequest TonePreview(const ToneSettings& settings)
 {
-    std::array<ChannelParams, 3> copy;
-    std::copy(params.begin(), params.end(), copy.begin());
-    return {ToneKey(params), [copy](const ImageDocument& source) -> std::optional<Image> {
-                return ToneResult(source, copy);
+    return {ToneKey(settings), [settings](const ImageDocument& source) -> std::optional<Image> {
+                return ToneResult(source, settings);
             }};
 }
 
-PreviewKey FilterKey(const FilterKernel& kernel)
+PreviewKey FilterKey(const FilterSettings& settings)
 {
     PreviewKey key = "filter";
-    AppendBytes(key, kernel.Size);
-    for (int r = 0; r < kernel.Size; ++r)
-        for (int c = 0; c < kernel.Size; ++c)
-            AppendBytes(key, kernel.At(r, c));
+    AppendBytes(key, settings.Size);
+    for (int r = 0; r < settings.Size; ++r)
+        for (int c = 0; c < settings.Size; ++c)
+            AppendBytes(key, settings.At(r, c));
     return key;
 }
 
-PreviewRequest FilterPreview(const FilterKernel& kernel)
+PreviewRequest FilterPreview(const FilterSettings& settings)
 {
-    return {FilterKey(kernel), [kernel](const ImageDocument& source) -> std::optional<Image> {
-                return FilterResult(source, kernel);
+    return {FilterKey(settings), [settings](const ImageDocument& source) -> std::optional<Image> {
+                return FilterResult(source, settings);
             }};
 }
 
-PreviewKey RotateKey(float angle, bool resize)
+PreviewKey RotateKey(const RotateSettings& settings)
 {
     PreviewKey key = "rotate";
-    AppendBytes(key, angle);
-    key += resize ? '1' : '0';
+    AppendBytes(key, settings.Angle);
+    key += settings.Resize ? '1' : '0';
+    AppendBytes(key, settings.Background);
     return key;
 }
 
-PreviewRequest RotatePreview(float angle, bool resize, RgbColor background)
+PreviewRequest RotatePreview(const RotateSettings& settings)
 {
-    return {RotateKey(angle, resize), [angle, resize, background](const ImageDocument& source) {
-                return RotateResult(source, resize, angle, background);
-            }};
+    return {RotateKey(settings),
+            [settings](const ImageDocument& source) { return RotateResult(source, settings); }};
 }
 
 PreviewRunner::PreviewRunner(QObject* parent) : QObject(parent) {}

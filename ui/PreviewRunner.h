@@ -18,6 +18,7 @@
 
 #include "core/Document.h"
 #include "ops/Filter.h"
+#include "ops/Rotate.h"
 #include "ops/Tone.h"
 
 #include <QImage>
@@ -127,9 +128,9 @@ private:
 // The three dialogs' requests, each computed by the operation its command
 // runs (ops/ResultImage.h), and the keys by which OK finds their results.
 // A key holds exactly what the result depends on.
-PreviewKey ToneKey(std::span<const ChannelParams, 3> params);
-PreviewRequest TonePreview(std::span<const ChannelParams, 3> params);
-PreviewKey FilterKey(const FilterKernel& kernel);
-PreviewRequest FilterPreview(const FilterKernel& kernel);
-PreviewKey RotateKey(float angle, bool resize);
-PreviewRequest RotatePreview(float angle, bool resize, RgbColor background);
+PreviewKey ToneKey(const ToneSettings& settings);
+PreviewRequest TonePreview(const ToneSettings& settings);
+PreviewKey FilterKey(const FilterSettings& settings);
+PreviewRequest FilterPreview(const FilterSettings& settings);
+PreviewKey RotateKey(const RotateSettings& settings);
+PreviewRequest RotatePreview(const RotateSettings& settings);

@@ -92,14 +92,15 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
 std::optional<RotateSettings> RotateDialog::currentSettings() const
 {
     RotateSettings current;
-    current.resize = resizeBox_->isChecked();
+    current.Resize = resizeBox_->isChecked();
+    current.Background = background_;
     if (clockwise_->isChecked())
-        current.angle = 90;
+        current.Angle = 90;
     else if (counterClockwise_->isChecked())
-        current.angle = -90;
+        current.Angle = -90;
     else if (halfTurn_->isChecked())
-        current.angle = 180;
-    else if (checkTypedAngle(angleEdit_->text(), current.angle) != AngleCheck::Ok)
+        current.Angle = 180;
+    else if (checkTypedAngle(angleEdit_->text(), current.Angle) != AngleCheck::Ok)
         return std::nullopt;
     return current;
 }

@@ -3,6 +3,7 @@
 // Created once and kept; nothing is reset between showings.
 #pragma once
 
+#include "ops/Rotate.h"
 #include "ui/ModalDialog.h"
 
 #include <optional>
@@ -10,11 +11,6 @@
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
-
-struct RotateSettings {
-    float angle = 0;       // degrees; positive turns the picture clockwise on screen
-    bool resize = false;   // the canvas grows to hold the turned image
-};
 
 class RotateDialog : public ModalDialog {
     Q_OBJECT
@@ -26,6 +22,9 @@ public:
     // What OK would accept now, read without a message; nothing while the
     // typed angle would be refused.
     std::optional<RotateSettings> currentSettings() const;
+    // The colour the settings give the pixels the turned picture does not
+    // cover; the command sets it before each showing.
+    void setBackground(RgbColor colour) { background_ = colour; }
 
 signals:
     // A choice, the typed angle or the resize box changed. Read
@@ -45,5 +44,6 @@ private:
     QRadioButton* anyAngle_ = nullptr;
     QLineEdit* angleEdit_ = nullptr;
     QCheckBox* resizeBox_ = nullptr;
+    RgbColor background_ = 0xFFFFFF;
     RotateSettings settings_;
 };

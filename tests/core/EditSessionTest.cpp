@@ -30,7 +30,7 @@ EditSession::Operation Paint(uint32_t rgb)
 EditSession Busy()
 {
     EditSession session;
-    session.NewImage(2, 2, 0x123456, NoPresentation);
+    session.NewImage({{2, 2}, 0x123456}, NoPresentation);
     ImageDocument loaded = testimg::RandomDocument(5, 3, 7);
     loaded.FileName = "/tmp/picture.bmp";
     session.Install(std::move(loaded), NoPresentation);
@@ -52,7 +52,7 @@ EditSession Busy()
 TEST(EditSession, TheChangedMarkFollowsTheHistory)
 {
     EditSession session;
-    session.NewImage(3, 2, 0xFFFFFF, NoPresentation);
+    session.NewImage({{3, 2}, 0xFFFFFF}, NoPresentation);
     EXPECT_FALSE(session.IsModified());
     session.Apply(Paint(0x010203), NoPresentation);
     EXPECT_TRUE(session.IsModified());
@@ -75,7 +75,7 @@ TEST(EditSession, TheChangedMarkFollowsTheHistory)
 TEST(EditSession, MarkChangedHoldsUntilTheNextSaveLoadOrNew)
 {
     EditSession session;
-    session.NewImage(3, 2, 0xFFFFFF, NoPresentation);
+    session.NewImage({{3, 2}, 0xFFFFFF}, NoPresentation);
     session.Apply(Paint(0x010203), NoPresentation);
     session.Undo(NoPresentation);
     session.MarkChanged();
@@ -90,14 +90,14 @@ TEST(EditSession, MarkChangedHoldsUntilTheNextSaveLoadOrNew)
     session.Install(testimg::RandomDocument(2, 2, 1), NoPresentation);
     EXPECT_FALSE(session.IsModified());
     session.MarkChanged();
-    session.NewImage(2, 2, 0, NoPresentation);
+    session.NewImage({{2, 2}, 0}, NoPresentation);
     EXPECT_FALSE(session.IsModified());
 }
 
 TEST(EditSession, NewSetsTheBackgroundAndAnInstalledDocumentKeepsIt)
 {
     EditSession session;
-    session.NewImage(3, 2, 0x00FF8000, NoPresentation);
+    session.NewImage({{3, 2}, 0x00FF8000}, NoPresentation);
     EXPECT_EQ(session.Background(), 0x00FF8000u);
     EXPECT_TRUE(session.Document().Untitled);
     EXPECT_EQ(session.Document().FileName, UntitledName);
@@ -188,7 +188,7 @@ TEST(EditSession, ANewImageOrInstallWhosePictureFailsChangesNothing)
     EditSession session = Busy();
     const SessionState before = sessiontest::Read(session);
     const EditSession::Prepare fails = [](const ImageDocument&) { throw std::bad_alloc(); };
-    EXPECT_THROW(session.NewImage(9, 9, 0x00FF00, fails), std::bad_alloc);
+    EXPECT_THROW(session.NewImage({{9, 9}, 0x00FF00}, fails), std::bad_alloc);
     EXPECT_EQ(sessiontest::Read(session), before);
     EXPECT_THROW(session.Install(testimg::RandomDocument(3, 3, 3), fails), std::bad_alloc);
     EXPECT_EQ(sessiontest::Read(session), before);

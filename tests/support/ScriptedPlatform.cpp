@@ -146,7 +146,7 @@ void MarkModified()
 void SetBackColor(RgbColor colour)
 {
     ImageDocument doc = testimg::Copy(Editor().document());
-    Editor().createImage(1, 1, colour);
+    Editor().createImage({{1, 1}, colour});
     Editor().setDocument(std::move(doc));
 }
 
