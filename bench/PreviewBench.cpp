@@ -49,17 +49,17 @@ PreviewRequest RequestOf(Kind kind, int i)
     switch (kind) {
     case Tone: {
         const ChannelParams set = ChannelSettings(-50 + i % 100, 20);
-        return TonePreview({{set, set, set}});
+        return PreviewOf(ToneSettings{{set, set, set}});
     }
     case Filter7: {
         FilterKernel kernel = Blur7();
         kernel.At(3, 3) += static_cast<float>(i % 100) / 1024;
-        return FilterPreview(kernel);
+        return PreviewOf(kernel);
     }
     case Rotate30:
-        return RotatePreview({.Angle = static_cast<float>(30 + i % 100), .Resize = false, .Background = 0xFFFFFF});
+        break;
     }
-    return {};
+    return PreviewOf(RotateSettings{.Angle = static_cast<float>(30 + i % 100), .Resize = false, .Background = 0xFFFFFF});
 }
 
 // The command's own work for one setting: the operation in place and the
@@ -95,7 +95,7 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
 {
     NeedApplication();
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    PreviewRunner runner;
+    PreviewRunner runner(presentImage);
     runner.start(doc);
     int step = 0;
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "ui/DesignUnits.h"
 #include "ui/ImageArea.h"
 #include "ui/ImageView.h"
+#include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
@@ -68,9 +69,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     rotateDialog_ = new RotateDialog(this);
     brightnessDialog_ = new BrightnessDialog(this);
     filterDialog_ = new FilterDialog(this);
-    preview_ = new PreviewRunner(this);
-    preview_->setObjectName(QStringLiteral("previewRunner"));
-    connect(preview_, &PreviewRunner::pictureReady, this, &MainWindow::showPreview);
+    preview_ = new LivePreview(session_.Document(), area_, statusLabel_, this);
+    preview_->setObjectName(QStringLiteral("livePreview"));
 
     // Centred on the screen.
     resize(startSize(QSize(scaled(1088), scaled(772))));
@@ -85,7 +85,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 MainWindow::~MainWindow()
 {
     // The preview's worker reads the document: it ends first.
-    preview_->stop();
+    delete preview_;
 }
 
 QSize MainWindow::startSize(QSize designSize) const
@@ -167,12 +167,7 @@ void MainWindow::createImage(const NewImageSettings& settings)
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
 {
-    return {presentImage(doc), sizeText(doc.Width(), doc.Height())};
-}
-
-QString MainWindow::sizeText(int width, int height)
-{
-    return uiText(uitext::StatusSize).arg(width).arg(height);
+    return {presentImage(doc), statusSizeText(doc.Width(), doc.Height())};
 }
 
 EditSession::Prepare MainWindow::preparing(Presentation& presentation) const

@@ -5,14 +5,14 @@
 #include "ops/Filter.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
-#include "ops/Rotate.h"
+#include "ops/ResultImage.h"
 #include "ops/Scale.h"
-#include "ops/Tone.h"
 #include "ui/BrightnessDialog.h"
 #include "ui/CommandGuard.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
+#include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
@@ -149,57 +149,42 @@ void MainWindow::mirrorTopBottom()
     applyOperation([](Image& image) { FlipVertical(image); });
 }
 
-// A refused rotation leaves the image as it was and keeps no undo step; it
-// is presented again and marked changed all the same, then its message
-// shows. While the dialog is open the picture shows the rotation of its
-// current settings, the document's own picture where they would be refused.
-void MainWindow::rotate()
+template <class Dialog>
+void MainWindow::runPreviewed(Dialog& dialog)
 {
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
-    rotateDialog_->setBackground(session_.Background());
-    beginPreview(connect(rotateDialog_, &RotateDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this]() -> std::optional<PreviewRequest> {
-                     const std::optional<RotateSettings> current = rotateDialog_->currentSettings();
-                     if (!current)
-                         return std::nullopt;
-                     return RotatePreview(*current);
-                 });
-    if (rotateDialog_->showModal() != ModalResult::Ok)
+    const auto previewEnds = qScopeGuard([this] { preview_->end(); });
+    preview_->begin(dialog);
+    if (dialog.showModal() != ModalResult::Ok)
         return;
-    const RotateSettings chosen = rotateDialog_->settings();
-    const PreviewKey key = RotateKey(chosen);
-    std::optional<Image> previewed = endPreview(&key);
-    const bool rotated = runOperation([chosen, &previewed](Image& image) {
-        if (previewed) {
-            image.ReplaceImage(std::move(*previewed));
-            return true;
+    const auto chosen = dialog.settings();
+    std::optional<Image> previewed = preview_->end(chosen);
+    const char* refusal = nullptr;
+    const bool made = runOperation([&chosen, &previewed, &refusal](Image& image) {
+        Checked<Image> result = previewed ? Checked<Image>(std::move(*previewed)) : ResultOf(image, chosen);
+        if (!result.Ok()) {
+            refusal = result.Refusal();
+            return false;
         }
-        return RotateImage(image, chosen) != RotateOutcome::TooLarge;
+        image.ReplaceImage(std::move(result).Value());
+        return true;
     });
-    if (!rotated) {
+    if (!made) {
         present(prepare(document()));
         session_.MarkChanged();
-        messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(refusal, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
     }
 }
 
-// While the dialog is open the picture shows the tone curve of its settings.
+// A rotation too large for the image limit is refused.
+void MainWindow::rotate()
+{
+    rotateDialog_->setBackground(session_.Background());
+    runPreviewed(*rotateDialog_);
+}
+
 void MainWindow::brightnessContrast()
 {
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
-    beginPreview(connect(brightnessDialog_, &BrightnessDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this] { return std::optional(TonePreview(brightnessDialog_->currentSettings())); });
-    if (brightnessDialog_->showModal() != ModalResult::Ok)
-        return;
-    const ToneSettings chosen = brightnessDialog_->settings();
-    const PreviewKey key = ToneKey(chosen);
-    std::optional<Image> previewed = endPreview(&key);
-    applyOperation([&chosen, &previewed](Image& image) {
-        if (previewed)
-            image.ReplaceImage(std::move(*previewed));
-        else
-            ApplyBrightContrast(image, chosen);
-    });
+    runPreviewed(*brightnessDialog_);
 }
 
 // Marked as a change even when the image is too small for the blur to
@@ -210,21 +195,7 @@ void MainWindow::blur()
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
-// While it is open the picture shows the filter of its kernel.
 void MainWindow::customFilter()
 {
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
-    beginPreview(connect(filterDialog_, &FilterDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this] { return std::optional(FilterPreview(filterDialog_->currentSettings())); });
-    if (filterDialog_->showModal() != ModalResult::Ok)
-        return;
-    const FilterSettings chosen = filterDialog_->settings();
-    const PreviewKey key = FilterKey(chosen);
-    std::optional<Image> previewed = endPreview(&key);
-    applyOperation([&chosen, &previewed](Image& image) {
-        if (previewed)
-            image.ReplaceImage(std::move(*previewed));
-        else
-            ApplyFilter(image, chosen);
-    });
+    runPreviewed(*filterDialog_);
 }

@@ -11,6 +11,7 @@
 #include "ui/FileNames.h"
 #include "ui/ImageArea.h"
 #include "ui/ImageView.h"
+#include "ui/LivePreview.h"
 #include "ui/PictureContextMenu.h"
 #include "ui/Texts.h"
 

@@ -89,7 +89,7 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
     connect(resizeBox_, &QCheckBox::toggled, this, &RotateDialog::settingsChanged);
 }
 
-std::optional<RotateSettings> RotateDialog::currentSettings() const
+Checked<RotateSettings> RotateDialog::currentSettings() const
 {
     RotateSettings current;
     current.Resize = resizeBox_->isChecked();
@@ -100,20 +100,18 @@ std::optional<RotateSettings> RotateDialog::currentSettings() const
         current.Angle = -90;
     else if (halfTurn_->isChecked())
         current.Angle = 180;
-    else if (checkTypedAngle(angleEdit_->text(), current.Angle) != AngleCheck::Ok)
-        return std::nullopt;
+    else if (const AngleCheck check = checkTypedAngle(angleEdit_->text(), current.Angle); check != AngleCheck::Ok)
+        return Checked<RotateSettings>::Refused(AngleCheckMessage(check));
     return current;
 }
 
 void RotateDialog::okClicked()
 {
-    const std::optional<RotateSettings> chosen = currentSettings();
-    if (!chosen) {
-        float angle = 0;
-        messageBox(AngleCheckMessage(checkTypedAngle(angleEdit_->text(), angle)), msg::Error,
-                   MessageFlags::Ok | MessageFlags::IconError);
+    const Checked<RotateSettings> chosen = currentSettings();
+    if (!chosen.Ok()) {
+        messageBox(chosen.Refusal(), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
         return;
     }
-    settings_ = *chosen;
+    settings_ = chosen.Value();
     setModalResult(ModalResult::Ok);
 }
