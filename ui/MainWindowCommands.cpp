@@ -1,4 +1,5 @@
-// The commands of the main window's menus.
+// The commands of the main window's menus, undo and redo, and the runner
+// that takes each as one step of the editing session.
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
@@ -8,6 +9,7 @@
 #include "ops/ResultImage.h"
 #include "ops/Scale.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FileNames.h"
@@ -21,6 +23,42 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+bool MainWindow::runOperation(const EditSession::Operation& operation)
+{
+    BusyCursor busy;
+    Presentation next;
+    if (!session_.Apply(operation, preparing(next)))
+        return false;
+    present(std::move(next));
+    return true;
+}
+
+void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
+{
+    runOperation([&operation](Image& image) {
+        operation(image);
+        return true;
+    });
+}
+
+void MainWindow::undo()
+{
+    stepHistory(&EditSession::Undo);
+}
+
+void MainWindow::redo()
+{
+    stepHistory(&EditSession::Redo);
+}
+
+void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
+{
+    BusyCursor busy;
+    Presentation next;
+    if ((session_.*step)(preparing(next)))
+        present(std::move(next));
+}
 
 bool MainWindow::maybeSave()
 {
