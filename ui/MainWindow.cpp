@@ -200,7 +200,7 @@ bool MainWindow::loadFile(const std::string& fileName)
             setDocument(std::move(loaded));
     }
     if (error != BmpError::None) {
-        messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(MessageText(error), msg::Error, MessageKind::Error);
         return false;
     }
     lastFolder_ = folderForDialog(fileName);
@@ -215,7 +215,7 @@ bool MainWindow::saveFile(const std::string& fileName)
         error = SaveDocument(document(), fileName);
     }
     if (error != BmpError::None) {
-        messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(MessageText(error), msg::Error, MessageKind::Error);
         return false;
     }
     session_.Saved(fileName);

@@ -65,7 +65,7 @@ bool MainWindow::maybeSave()
     if (!isModified())
         return true;
     const QString text = uiText(msg::SaveChanges).arg(displayFileName(document().FileName));
-    switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
+    switch (messageBox(text, uiText(msg::Warning), MessageKind::Question)) {
     case MessageAnswer::Yes:
         // The pending command goes on only when the changes are safe: a
         // cancelled Save as or a file that could not be written keeps the
@@ -112,7 +112,7 @@ void MainWindow::open()
     // opens nothing.
     const std::optional<std::string> fileName = fileNameFromText(*chosen);
     if (!fileName) {
-        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::CannotOpen, msg::Error, MessageKind::Error);
         return;
     }
     openFile(*fileName);
@@ -147,7 +147,7 @@ void MainWindow::saveAs()
     // is not written.
     const std::optional<std::string> fileName = fileNameFromText(*chosen);
     if (!fileName) {
-        messageBox(msg::CannotWrite, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::CannotWrite, msg::Error, MessageKind::Error);
         return;
     }
     saveFile(*fileName);
@@ -209,7 +209,7 @@ void MainWindow::runPreviewed(Dialog& dialog)
     if (!made) {
         present(prepare(document()));
         session_.MarkChanged();
-        messageBox(refusal, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(refusal, msg::Error, MessageKind::Error);
     }
 }
 

@@ -162,7 +162,7 @@ void MainWindow::openDropped(const std::string& fileName)
     // A program that made the link from text may have named another file
     // that reads the same: such a name opens nothing.
     if (!unmistakableFileName(fileName)) {
-        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::CannotOpen, msg::Error, MessageKind::Error);
         return;
     }
     openFile(fileName);

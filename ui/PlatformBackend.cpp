@@ -19,12 +19,12 @@ void setPlatform(PlatformBackend* backend)
     currentPlatform = backend ? backend : &desktopPlatform;
 }
 
-MessageAnswer messageBox(const QString& text, const QString& caption, int flags)
+MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind)
 {
-    return platform().messageBox(text, caption, flags);
+    return platform().messageBox(text, caption, kind);
 }
 
-MessageAnswer messageBox(const char* text, const char* caption, int flags)
+MessageAnswer messageBox(const char* text, const char* caption, MessageKind kind)
 {
-    return messageBox(QString::fromUtf8(text), QString::fromUtf8(caption), flags);
+    return messageBox(QString::fromUtf8(text), QString::fromUtf8(caption), kind);
 }

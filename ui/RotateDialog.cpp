@@ -109,7 +109,7 @@ void RotateDialog::okClicked()
 {
     const Checked<RotateSettings> chosen = currentSettings();
     if (!chosen.Ok()) {
-        messageBox(chosen.Refusal(), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(chosen.Refusal(), msg::Error, MessageKind::Error);
         return;
     }
     settings_ = chosen.Value();

@@ -20,8 +20,8 @@ std::optional<PixelSize> readImageSize(const QString& widthText, const QString& 
     const SizeCheck result = CheckSizeText(widthText.toStdString(), heightText.toStdString(), size.Width, size.Height);
     if (result == SizeCheck::Ok)
         return size;
-    const int icon = SizeCheckIsWarning(result) ? MessageFlags::IconWarning : MessageFlags::IconError;
-    messageBox(SizeCheckMessage(result), msg::Error, MessageFlags::Ok | icon);
+    messageBox(SizeCheckMessage(result), msg::Error,
+               SizeCheckIsWarning(result) ? MessageKind::Warning : MessageKind::Error);
     return std::nullopt;
 }
 

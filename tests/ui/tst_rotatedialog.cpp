@@ -256,7 +256,7 @@ void RotateDialogTest::typedAnglesAreReadWithTheLocaleSeparator()
         QCOMPARE(platform.messages.size(), size_t(1));
         QCOMPARE(platform.messages[0].text, message);
         QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(platform.messages[0].flags, ErrorBox);
+        QCOMPARE(platform.messages[0].kind, MessageKind::Error);
         QCOMPARE(d.modalResult(), ModalResult::None);
         QVERIFY(d.isVisible());
     }
@@ -396,7 +396,7 @@ void RotateDialogTest::refusedRotationShowsItsMessageAndStillMarksModified()
     QCOMPARE(platform.messages[0].text,
              QStringLiteral("Невозможно выполнить поворот, так как размеры конечного изображения превышают 2048 x 2048"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QCOMPARE(Editor().document().Bits.get(), bits);
     QCOMPARE(Editor().document().Width(), 2048);
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 2048, Высота: 2048"));

@@ -79,22 +79,22 @@ void SizeDialogTest::checkSizeShowsTheFirstFailure_data()
     QTest::addColumn<QString>("widthText");
     QTest::addColumn<QString>("heightText");
     QTest::addColumn<QString>("message");   // empty: accepted
-    QTest::addColumn<int>("flags");
+    QTest::addColumn<MessageKind>("kind");  // of the message, when one shows
     QTest::addColumn<int>("width");          // the accepted size
     QTest::addColumn<int>("height");
 
     const QString integer = QStringLiteral("Значение ширины и высоты должно быть целым числом");
     const QString widthRange = QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048");
     const QString heightRange = QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048");
-    QTest::newRow("preset") << "256" << "256" << QString() << 0 << 256 << 256;
-    QTest::newRow("spaces in front, plus, hex") << "  100" << "0x800" << QString() << 0 << 100 << 2048;
-    QTest::newRow("abc by 0") << "abc" << "0" << integer << ErrorBox << 0 << 0;
-    QTest::newRow("0 by abc keeps the width") << "0" << "abc" << integer << ErrorBox << 0 << 0;
-    QTest::newRow("space behind") << "100 " << "5" << integer << ErrorBox << 0 << 0;
-    QTest::newRow("0 by 0") << "0" << "0" << widthRange << WarningBox << 0 << 0;
-    QTest::newRow("2049") << "2049" << "5" << widthRange << WarningBox << 0 << 0;
-    QTest::newRow("100 by 5000") << "100" << "5000" << heightRange << WarningBox << 0 << 0;
-    QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << ErrorBox << 0 << 0;
+    QTest::newRow("preset") << "256" << "256" << QString() << MessageKind::Error << 256 << 256;
+    QTest::newRow("spaces in front, plus, hex") << "  100" << "0x800" << QString() << MessageKind::Error << 100 << 2048;
+    QTest::newRow("abc by 0") << "abc" << "0" << integer << MessageKind::Error << 0 << 0;
+    QTest::newRow("0 by abc keeps the width") << "0" << "abc" << integer << MessageKind::Error << 0 << 0;
+    QTest::newRow("space behind") << "100 " << "5" << integer << MessageKind::Error << 0 << 0;
+    QTest::newRow("0 by 0") << "0" << "0" << widthRange << MessageKind::Warning << 0 << 0;
+    QTest::newRow("2049") << "2049" << "5" << widthRange << MessageKind::Warning << 0 << 0;
+    QTest::newRow("100 by 5000") << "100" << "5000" << heightRange << MessageKind::Warning << 0 << 0;
+    QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << MessageKind::Error << 0 << 0;
 }
 
 void SizeDialogTest::checkSizeShowsTheFirstFailure()
@@ -102,7 +102,7 @@ void SizeDialogTest::checkSizeShowsTheFirstFailure()
     QFETCH(QString, widthText);
     QFETCH(QString, heightText);
     QFETCH(QString, message);
-    QFETCH(int, flags);
+    QFETCH(MessageKind, kind);
     QFETCH(int, width);
     QFETCH(int, height);
     ScriptedPlatform platform;
@@ -116,7 +116,7 @@ void SizeDialogTest::checkSizeShowsTheFirstFailure()
         QCOMPARE(platform.messages.size(), size_t(1));
         QCOMPARE(platform.messages[0].text, message);
         QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(platform.messages[0].flags, flags);
+        QCOMPARE(platform.messages[0].kind, kind);
     }
 }
 
@@ -243,7 +243,7 @@ void SizeDialogTest::scaleDialogChecksTheSizeItIsGiven()
     QCOMPARE(result, ModalResult::Ok);
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
-    QCOMPARE(platform.messages[0].flags, WarningBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Warning);
     QCOMPARE(dlg.imageSize().Width, 100);
     QCOMPARE(dlg.imageSize().Height, 2048);
 
