@@ -1,6 +1,5 @@
 #include "ui/DesktopPlatform.h"
 
-#include "ui/CommonDialogs.h"
 #include "ui/FileDialogFactory.h"
 #include "ui/ModalDialog.h"
 

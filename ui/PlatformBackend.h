@@ -1,12 +1,14 @@
 // The seam between the editor and the desktop: message boxes, modal dialogs
 // and the common file and colour dialogs. Windows and commands reach the
-// desktop only through platform(), so that a test can put a scripted backend
-// in place of DesktopPlatform and answer every question, dialog and file name
-// itself.
+// desktop only through platform(), the backend that the program installs:
+// main() installs DesktopPlatform, and a test its own (tests/support's
+// ScriptedPlatform answers every question, dialog and file name from a
+// script).
 #pragma once
 
 #include "core/Document.h"
 
+#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -59,10 +61,17 @@ public:
     virtual void showBusy(bool busy) = 0;
 };
 
+// The installed backend. Reaching the desktop with none installed is a
+// fault of the program: it ends with a message saying so.
 PlatformBackend& platform();
-// Puts backend in place of the desktop; nullptr puts the desktop back.
+// Installs backend, which must outlive its use; nullptr uninstalls it.
 void setPlatform(PlatformBackend* backend);
 
 // A modal message box through the platform.
 MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind);
 MessageAnswer messageBox(const char* text, const char* caption, MessageKind kind);
+
+// Colours between 0x00BBGGRR, as the backend's colour choice gives them,
+// and Qt.
+QColor toQColor(RgbColor colour);
+RgbColor fromQColor(const QColor& colour);
