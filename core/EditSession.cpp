@@ -57,6 +57,25 @@ bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
     return true;
 }
 
+bool EditSession::Replace(const Transform& transform, const Prepare& prepare)
+{
+    std::optional<Image> made = transform(doc_);
+    if (!made)
+        return false;
+    UndoHistory::Snapshot before = history_.Keep(std::move(static_cast<Image&>(doc_)));
+    doc_.ReplaceImage(std::move(*made));
+    try {
+        prepare(doc_);
+    } catch (...) {
+        Image unused = std::move(static_cast<Image&>(doc_));
+        doc_.ReplaceImage(std::move(before.Copy));
+        history_.Discard(std::move(unused));
+        throw;
+    }
+    history_.Commit(std::move(before));
+    return true;
+}
+
 bool EditSession::Undo(const Prepare& prepare)
 {
     return Step(&UndoHistory::Undo, &UndoHistory::Redo, prepare);

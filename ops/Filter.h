@@ -71,6 +71,8 @@ void BlurImage(Image& image);
 // 5 or 7, std::bad_alloc when the buffer cannot be had (the image is
 // then unchanged).
 void ApplyFilter(Image& image, const FilterKernel& kernel);
+// The same result as a new image; source stays as it is.
+Image FilteredImage(const Image& source, const FilterKernel& kernel);
 
 namespace reference {
 

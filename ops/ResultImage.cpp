@@ -13,19 +13,13 @@ Checked<Image> ResultOf(const Image& source, const ToneSettings& settings)
 
 Checked<Image> ResultOf(const Image& source, const FilterSettings& settings)
 {
-    Image copy = source.Copy();
-    ApplyFilter(copy, settings);
-    return copy;
+    return FilteredImage(source, settings);
 }
 
 Checked<Image> ResultOf(const Image& source, const RotateSettings& settings)
 {
-    const RotateParams params =
-        ComputeRotateParams(source.Width(), source.Height(), settings.Angle, settings.Resize);
-    if (params.NewW > MaxImageSide || params.NewH > MaxImageSide)
+    std::optional<Image> rotated = RotatedImage(source, settings);
+    if (!rotated)
         return Checked<Image>::Refused(msg::RotateTooLarge);
-    Image copy = source.Copy();
-    if (RotateImage(copy, settings) != RotateOutcome::Done)
-        return Checked<Image>::Refused(msg::RotateTooLarge);
-    return copy;
+    return std::move(*rotated);
 }

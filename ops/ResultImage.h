@@ -16,10 +16,10 @@
 
 // ApplyBrightContrast on a copy.
 Checked<Image> ResultOf(const Image& source, const ToneSettings& settings);
-// ApplyFilter on a copy. Throws std::invalid_argument for a kernel size
-// other than 3, 5 or 7.
+// FilteredImage. Throws std::invalid_argument for a kernel size other than
+// 3, 5 or 7.
 Checked<Image> ResultOf(const Image& source, const FilterSettings& settings);
-// RotateImage on a copy; msg::RotateTooLarge when the rotation is refused
-// (with Resize, a result beyond MaxImageSide), found before anything is
-// copied.
+// RotatedImage; msg::RotateTooLarge when the rotation is refused (with
+// Resize, a result beyond MaxImageSide), found before anything is
+// allocated.
 Checked<Image> ResultOf(const Image& source, const RotateSettings& settings);

@@ -88,29 +88,42 @@ RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params,
 
 namespace {
 
-RotateOutcome Rotate(Image& image, const RotateSettings& settings, void (*map)(const RotateMapping&))
+std::optional<Image> Rotated(const Image& source, const RotateSettings& settings,
+                             void (*map)(const RotateMapping&))
 {
-    const RotateParams p = ComputeRotateParams(image.Width(), image.Height(), settings.Angle, settings.Resize);
+    const RotateParams p = ComputeRotateParams(source.Width(), source.Height(), settings.Angle, settings.Resize);
     if (settings.Resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
-        return RotateOutcome::TooLarge;
+        return std::nullopt;
     Image result = Image::Allocate(p.NewW, p.NewH);
-    map(MakeRotateMapping(image, p, result.Bits.get(), settings.Background));
-    image.ReplaceImage(std::move(result));
+    map(MakeRotateMapping(source, p, result.Bits.get(), settings.Background));
+    return result;
+}
+
+RotateOutcome Install(Image& image, std::optional<Image>&& rotated)
+{
+    if (!rotated)
+        return RotateOutcome::TooLarge;
+    image.ReplaceImage(std::move(*rotated));
     return RotateOutcome::Done;
 }
 
 }  // namespace
 
+std::optional<Image> RotatedImage(const Image& source, const RotateSettings& settings)
+{
+    return Rotated(source, settings, MapRotation);
+}
+
 RotateOutcome RotateImage(Image& image, const RotateSettings& settings)
 {
-    return Rotate(image, settings, MapRotation);
+    return Install(image, RotatedImage(image, settings));
 }
 
 namespace reference {
 
 RotateOutcome RotateImage(Image& image, const RotateSettings& settings)
 {
-    return Rotate(image, settings, reference::MapRotation);
+    return Install(image, Rotated(image, settings, reference::MapRotation));
 }
 
 }  // namespace reference

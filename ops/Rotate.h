@@ -15,6 +15,7 @@
 #include "ops/RotateMap.h"
 
 #include <cstdint>
+#include <optional>
 
 // ceil(x) when x - floor(x) >= 0.5, floor(x) otherwise: halves go toward plus
 // infinity (2.5 gives 3, -2.5 gives -2).
@@ -80,6 +81,9 @@ enum class RotateOutcome {
 // refused before anything changes (TooLarge; the image is as it was).
 // Uncovered pixels get settings.Background.
 RotateOutcome RotateImage(Image& image, const RotateSettings& settings);
+// The same result as a new image, source staying as it is; nothing when the
+// rotation is refused.
+std::optional<Image> RotatedImage(const Image& source, const RotateSettings& settings);
 
 namespace reference {
 

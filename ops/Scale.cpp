@@ -73,7 +73,7 @@ void ScaleRowScalar(uint8_t* out, const uint8_t* row, const int32_t* offsets, in
 
 }  // namespace
 
-void ScaleImage(Image& image, PixelSize size)
+Image ScaledImage(const Image& image, PixelSize size)
 {
     const int32_t newWidth = size.Width;
     const int32_t newHeight = size.Height;
@@ -121,5 +121,10 @@ void ScaleImage(Image& image, PixelSize size)
         previousY = y;
         accY += stepY;
     }
-    image.ReplaceImage(std::move(target));
+    return target;
+}
+
+void ScaleImage(Image& image, PixelSize size)
+{
+    image.ReplaceImage(ScaledImage(image, size));
 }

@@ -22,6 +22,8 @@
 // whole once every pixel is written; the old buffer is released. If the new
 // buffer cannot be allocated, std::bad_alloc leaves the image as it was.
 void ScaleImage(Image& image, PixelSize size);
+// The same result as a new image; source stays as it is.
+Image ScaledImage(const Image& source, PixelSize size);
 
 namespace reference {
 

@@ -140,13 +140,16 @@ private:
     // The session's verb for prepare, filling presentation.
     EditSession::Prepare preparing(Presentation& presentation) const;
     void updateCaption();
-    // Runs operation on the image as one undoable step, under the busy
-    // cursor, and shows the result. operation returns false when it left
-    // the image as it was (a refused rotation): no step is kept then, and
-    // nothing is shown again. Returns what operation returned.
-    bool runOperation(const EditSession::Operation& operation);
-    // The same for an operation that always changes the image.
+    // Takes step, a verb of the session given what prepares the picture and
+    // the status line, under the busy cursor, and shows what it prepared.
+    // False, with nothing shown again, when the verb took no step.
+    bool takeStep(const std::function<bool(const EditSession::Prepare&)>& step);
+    // Runs operation on the image in place as one undoable step.
     void applyOperation(const std::function<void(Image&)>& operation);
+    // Replaces the image by the one transform makes of it as one undoable
+    // step, the old image kept for undo as it is. False when transform made
+    // none (a refused rotation).
+    bool replaceImage(const EditSession::Transform& transform);
     // Takes a step back or forward in the history and shows it.
     void stepHistory(bool (EditSession::*step)(const EditSession::Prepare&));
     void showZoom();

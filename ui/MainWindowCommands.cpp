@@ -24,11 +24,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-bool MainWindow::runOperation(const EditSession::Operation& operation)
+bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>& step)
 {
     BusyCursor busy;
     Presentation next;
-    if (!session_.Apply(operation, preparing(next)))
+    if (!step(preparing(next)))
         return false;
     present(std::move(next));
     return true;
@@ -36,10 +36,20 @@ bool MainWindow::runOperation(const EditSession::Operation& operation)
 
 void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
 {
-    runOperation([&operation](Image& image) {
-        operation(image);
-        return true;
+    takeStep([this, &operation](const EditSession::Prepare& prepare) {
+        return session_.Apply(
+            [&operation](Image& image) {
+                operation(image);
+                return true;
+            },
+            prepare);
     });
+}
+
+bool MainWindow::replaceImage(const EditSession::Transform& transform)
+{
+    return takeStep(
+        [this, &transform](const EditSession::Prepare& prepare) { return session_.Replace(transform, prepare); });
 }
 
 void MainWindow::undo()
@@ -54,10 +64,7 @@ void MainWindow::redo()
 
 void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
 {
-    BusyCursor busy;
-    Presentation next;
-    if ((session_.*step)(preparing(next)))
-        present(std::move(next));
+    takeStep([this, step](const EditSession::Prepare& prepare) { return (session_.*step)(prepare); });
 }
 
 bool MainWindow::maybeSave()
@@ -174,7 +181,7 @@ void MainWindow::scale()
     if (scaleDialog_->showModal() != ModalResult::Ok)
         return;
     const PixelSize size = scaleDialog_->imageSize();
-    applyOperation([size](Image& image) { ScaleImage(image, size); });
+    replaceImage([size](const Image& current) { return std::optional(ScaledImage(current, size)); });
 }
 
 void MainWindow::mirrorLeftRight()
@@ -197,14 +204,15 @@ void MainWindow::runPreviewed(Dialog& dialog)
     const auto chosen = dialog.settings();
     std::optional<Image> previewed = preview_->end(chosen);
     const char* refusal = nullptr;
-    const bool made = runOperation([&chosen, &previewed, &refusal](Image& image) {
-        Checked<Image> result = previewed ? Checked<Image>(std::move(*previewed)) : ResultOf(image, chosen);
+    const bool made = replaceImage([&chosen, &previewed, &refusal](const Image& current) -> std::optional<Image> {
+        if (previewed)
+            return std::move(previewed);
+        Checked<Image> result = ResultOf(current, chosen);
         if (!result.Ok()) {
             refusal = result.Refusal();
-            return false;
+            return std::nullopt;
         }
-        image.ReplaceImage(std::move(result).Value());
-        return true;
+        return std::move(result).Value();
     });
     if (!made) {
         present(prepare(document()));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +24,27 @@ EditSession::Operation Paint(uint32_t rgb)
     return [rgb](Image& image) {
         testimg::SetRgb(static_cast<ImageDocument&>(image), 0, 0, rgb);
         return true;
+    };
+}
+
+// Makes a new image of another size from the current one, as scaling and
+// rotation do: its pixels are the current ones reversed, its headers a new
+// image's.
+EditSession::Transform Turned()
+{
+    return [](const Image& current) -> std::optional<Image> {
+        Image made = Image::Allocate(current.Height(), current.Width());
+        const size_t pixels = static_cast<size_t>(current.Width()) * static_cast<size_t>(current.Height());
+        for (size_t i = 0; i < pixels; ++i) {
+            const size_t from = pixels - 1 - i;
+            const int32_t fromX = static_cast<int32_t>(from % static_cast<size_t>(current.Width()));
+            const int32_t fromY = static_cast<int32_t>(from / static_cast<size_t>(current.Width()));
+            const int32_t toX = static_cast<int32_t>(i % static_cast<size_t>(made.Width()));
+            const int32_t toY = static_cast<int32_t>(i / static_cast<size_t>(made.Width()));
+            std::memcpy(made.Bits.get() + toY * made.Stride() + 3 * toX,
+                        current.Bits.get() + fromY * current.Stride() + 3 * fromX, 3);
+        }
+        return made;
     };
 }
 
@@ -167,6 +190,87 @@ TEST(EditSession, ACommandThatFailsAtAnyStageLeavesTheSessionAsItWas)
         session.Apply(Paint(0x111111), NoPresentation);
         session.Undo(NoPresentation);
         EXPECT_EQ(sessiontest::Read(session).Image, before.Image) << stage.Name;
+    }
+}
+
+// A command that makes a new image keeps the old one itself as its undo
+// step: undo brings back the very buffer, every byte and header as it was,
+// and redo the image the command made.
+TEST(EditSession, AReplacingCommandKeepsTheOldImageItselfForUndo)
+{
+    EditSession session = Busy();
+    const SessionState before = sessiontest::Read(session);
+    const uint8_t* const oldBuffer = session.Document().Bits.get();
+    ImageDocument expected;
+    expected.ReplaceImage(*Turned()(session.Document()));
+    int prepared = 0;
+    ASSERT_TRUE(session.Replace(Turned(), [&prepared, &expected](const ImageDocument& doc) {
+        ++prepared;
+        EXPECT_TRUE(SameImage(doc, expected)) << "prepared before the step counts";
+    }));
+    EXPECT_EQ(prepared, 1);
+    EXPECT_TRUE(SameImage(session.Document(), expected));
+    EXPECT_TRUE(session.IsModified());
+    EXPECT_FALSE(session.CanRedo()) << "a new command forgets the redo steps";
+    ASSERT_TRUE(session.Undo(NoPresentation));
+    EXPECT_EQ(session.Document().Bits.get(), oldBuffer) << "the old image was copied, not handed over";
+    EXPECT_EQ(sessiontest::ImageBytes(session.Document()), before.Image);
+    EXPECT_EQ(sessiontest::Read(session).Undo, before.Undo);
+    ASSERT_TRUE(session.Redo(NoPresentation));
+    EXPECT_TRUE(SameImage(session.Document(), expected));
+}
+
+// A refusal (a rotation too large) keeps no step and is not presented.
+TEST(EditSession, AReplacingCommandThatMadeNothingLeavesTheSessionAsItWas)
+{
+    EditSession session = Busy();
+    const SessionState before = sessiontest::Read(session);
+    bool presented = false;
+    EXPECT_FALSE(session.Replace([](const Image&) { return std::optional<Image>(); },
+                                 [&presented](const ImageDocument&) { presented = true; }));
+    EXPECT_FALSE(presented);
+    EXPECT_EQ(sessiontest::Read(session), before);
+}
+
+// Every stage of a replacing command that can fail: making the new image,
+// and the presentation of the installed one, of another size or of the
+// same. The session is then the same in every byte, step and mark, and the
+// failure reaches the caller.
+TEST(EditSession, AReplacingCommandThatFailsAtAnyStageLeavesTheSessionAsItWas)
+{
+    struct Stage {
+        const char* Name;
+        EditSession::Transform Transform;
+        EditSession::Prepare Prepare;
+    };
+    const EditSession::Prepare fails = [](const ImageDocument&) { throw std::bad_alloc(); };
+    const Stage stages[] = {
+        {"making the image", [](const Image&) -> std::optional<Image> { throw std::bad_alloc(); }, NoPresentation},
+        {"new size, picture", Turned(), fails},
+        {"same size, status after picture",
+         [](const Image& current) -> std::optional<Image> {
+             Image made = current.Copy();
+             made.FillImage(0x00FF00);
+             return made;
+         },
+         [](const ImageDocument& doc) {
+             if (doc.Width() > 0)
+                 throw std::runtime_error("status");
+         }},
+    };
+    for (const Stage& stage : stages) {
+        EditSession session = Busy();
+        const SessionState before = sessiontest::Read(session);
+        const uint8_t* const buffer = session.Document().Bits.get();
+        EXPECT_ANY_THROW(session.Replace(stage.Transform, stage.Prepare)) << stage.Name;
+        EXPECT_EQ(sessiontest::Read(session), before) << stage.Name;
+        EXPECT_EQ(session.Document().Bits.get(), buffer) << stage.Name << ": the image is back itself";
+        // The session goes on as if the command had never been tried.
+        ASSERT_TRUE(session.Replace(Turned(), NoPresentation)) << stage.Name;
+        session.Undo(NoPresentation);
+        const SessionState after = sessiontest::Read(session);
+        EXPECT_EQ(after.Image, before.Image) << stage.Name;
+        EXPECT_EQ(after.Undo, before.Undo) << stage.Name;
     }
 }
 
