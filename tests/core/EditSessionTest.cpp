@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -136,56 +137,94 @@ TEST(EditSession, NewSetsTheBackgroundAndAnInstalledDocumentKeepsIt)
     EXPECT_FALSE(session.CanRedo());
 }
 
-// An operation that reports no change keeps no step and is not presented.
+// An operation that reports no change (a rotation refused as too large)
+// keeps no step and is not presented, whether it works in place or makes a
+// new image.
 TEST(EditSession, AnOperationThatChangedNothingLeavesTheSessionAsItWas)
 {
-    EditSession session = Busy();
-    const SessionState before = sessiontest::Read(session);
-    bool presented = false;
-    EXPECT_FALSE(session.Apply([](Image&) { return false; },
-                               [&presented](const ImageDocument&) { presented = true; }));
-    EXPECT_FALSE(presented);
-    EXPECT_EQ(sessiontest::Read(session), before);
+    using Verb = std::function<bool(EditSession&, const EditSession::Prepare&)>;
+    const Verb verbs[] = {
+        [](EditSession& session, const EditSession::Prepare& prepare) {
+            return session.Apply([](Image&) { return false; }, prepare);
+        },
+        [](EditSession& session, const EditSession::Prepare& prepare) {
+            return session.Replace([](const Image&) { return std::optional<Image>(); }, prepare);
+        },
+    };
+    for (const Verb& verb : verbs) {
+        EditSession session = Busy();
+        const SessionState before = sessiontest::Read(session);
+        bool presented = false;
+        EXPECT_FALSE(verb(session, [&presented](const ImageDocument&) { presented = true; }));
+        EXPECT_FALSE(presented);
+        EXPECT_EQ(sessiontest::Read(session), before);
+    }
 }
 
-// Every stage of a command that can fail after the image was copied: the
-// operation itself and each part of the presentation. The session is then
-// the same in every byte, step and mark, and the failure reaches the caller.
+// Every stage of a command that can fail: an operation in place after the
+// image was copied, making a new image, and each part of the presentation
+// of the result. The session is then the same in every byte, step and
+// mark, and the failure reaches the caller; an image handed over for undo
+// is back itself.
 TEST(EditSession, ACommandThatFailsAtAnyStageLeavesTheSessionAsItWas)
 {
     struct Stage {
         const char* Name;
-        EditSession::Operation Operation;
-        EditSession::Prepare Prepare;
+        std::function<void(EditSession&)> Run;
+        bool HandsOver = false;   // the old image went to the history uncopied
+    };
+    const auto inPlace = [](EditSession::Operation operation, EditSession::Prepare prepare) {
+        return [operation, prepare](EditSession& session) { session.Apply(operation, prepare); };
+    };
+    const auto replacing = [](EditSession::Transform transform, EditSession::Prepare prepare) {
+        return [transform, prepare](EditSession& session) { session.Replace(transform, prepare); };
     };
     const EditSession::Prepare fails = [](const ImageDocument&) { throw std::bad_alloc(); };
+    const EditSession::Prepare statusFails = [](const ImageDocument& doc) {
+        if (doc.Width() > 0)
+            throw std::runtime_error("status");
+    };
     const Stage stages[] = {
-        {"operation before changing", [](Image&) -> bool { throw std::bad_alloc(); }, NoPresentation},
+        {"operation before changing", inPlace([](Image&) -> bool { throw std::bad_alloc(); }, NoPresentation)},
         {"operation halfway",
-         [](Image& image) -> bool {
-             testimg::SetRgb(static_cast<ImageDocument&>(image), 1, 1, 0xABCDEF);
-             throw std::runtime_error("halfway");
-         },
-         NoPresentation},
-        {"picture", Paint(0x0A0B0C), fails},
-        {"status after picture", Paint(0x0A0B0C),
-         [](const ImageDocument& doc) {
-             if (doc.Width() > 0)
-                 throw std::bad_alloc();
-         }},
+         inPlace(
+             [](Image& image) -> bool {
+                 testimg::SetRgb(static_cast<ImageDocument&>(image), 1, 1, 0xABCDEF);
+                 throw std::runtime_error("halfway");
+             },
+             NoPresentation)},
+        {"picture", inPlace(Paint(0x0A0B0C), fails)},
+        {"status after picture", inPlace(Paint(0x0A0B0C), statusFails)},
         {"new size, picture",
-         [](Image& image) {
-             image.ReplaceImage(Image::Allocate(7, 1));
-             image.FillImage(0);
-             return true;
-         },
-         fails},
+         inPlace(
+             [](Image& image) {
+                 image.ReplaceImage(Image::Allocate(7, 1));
+                 image.FillImage(0);
+                 return true;
+             },
+             fails)},
+        {"making the new image",
+         replacing([](const Image&) -> std::optional<Image> { throw std::bad_alloc(); }, NoPresentation), true},
+        {"new image of a new size, picture", replacing(Turned(), fails), true},
+        {"new image of the same size, status after picture",
+         replacing(
+             [](const Image& current) -> std::optional<Image> {
+                 Image made = current.Copy();
+                 made.FillImage(0x00FF00);
+                 return made;
+             },
+             statusFails),
+         true},
     };
     for (const Stage& stage : stages) {
         EditSession session = Busy();
         const SessionState before = sessiontest::Read(session);
-        EXPECT_ANY_THROW(session.Apply(stage.Operation, stage.Prepare)) << stage.Name;
+        const uint8_t* const buffer = session.Document().Bits.get();
+        EXPECT_ANY_THROW(stage.Run(session)) << stage.Name;
         EXPECT_EQ(sessiontest::Read(session), before) << stage.Name;
+        if (stage.HandsOver) {
+            EXPECT_EQ(session.Document().Bits.get(), buffer) << stage.Name << ": the image is back itself";
+        }
         // The session goes on as if the command had never been tried.
         session.Apply(Paint(0x111111), NoPresentation);
         session.Undo(NoPresentation);
@@ -218,60 +257,6 @@ TEST(EditSession, AReplacingCommandKeepsTheOldImageItselfForUndo)
     EXPECT_EQ(sessiontest::Read(session).Undo, before.Undo);
     ASSERT_TRUE(session.Redo(NoPresentation));
     EXPECT_TRUE(SameImage(session.Document(), expected));
-}
-
-// A refusal (a rotation too large) keeps no step and is not presented.
-TEST(EditSession, AReplacingCommandThatMadeNothingLeavesTheSessionAsItWas)
-{
-    EditSession session = Busy();
-    const SessionState before = sessiontest::Read(session);
-    bool presented = false;
-    EXPECT_FALSE(session.Replace([](const Image&) { return std::optional<Image>(); },
-                                 [&presented](const ImageDocument&) { presented = true; }));
-    EXPECT_FALSE(presented);
-    EXPECT_EQ(sessiontest::Read(session), before);
-}
-
-// Every stage of a replacing command that can fail: making the new image,
-// and the presentation of the installed one, of another size or of the
-// same. The session is then the same in every byte, step and mark, and the
-// failure reaches the caller.
-TEST(EditSession, AReplacingCommandThatFailsAtAnyStageLeavesTheSessionAsItWas)
-{
-    struct Stage {
-        const char* Name;
-        EditSession::Transform Transform;
-        EditSession::Prepare Prepare;
-    };
-    const EditSession::Prepare fails = [](const ImageDocument&) { throw std::bad_alloc(); };
-    const Stage stages[] = {
-        {"making the image", [](const Image&) -> std::optional<Image> { throw std::bad_alloc(); }, NoPresentation},
-        {"new size, picture", Turned(), fails},
-        {"same size, status after picture",
-         [](const Image& current) -> std::optional<Image> {
-             Image made = current.Copy();
-             made.FillImage(0x00FF00);
-             return made;
-         },
-         [](const ImageDocument& doc) {
-             if (doc.Width() > 0)
-                 throw std::runtime_error("status");
-         }},
-    };
-    for (const Stage& stage : stages) {
-        EditSession session = Busy();
-        const SessionState before = sessiontest::Read(session);
-        const uint8_t* const buffer = session.Document().Bits.get();
-        EXPECT_ANY_THROW(session.Replace(stage.Transform, stage.Prepare)) << stage.Name;
-        EXPECT_EQ(sessiontest::Read(session), before) << stage.Name;
-        EXPECT_EQ(session.Document().Bits.get(), buffer) << stage.Name << ": the image is back itself";
-        // The session goes on as if the command had never been tried.
-        ASSERT_TRUE(session.Replace(Turned(), NoPresentation)) << stage.Name;
-        session.Undo(NoPresentation);
-        const SessionState after = sessiontest::Read(session);
-        EXPECT_EQ(after.Image, before.Image) << stage.Name;
-        EXPECT_EQ(after.Undo, before.Undo) << stage.Name;
-    }
 }
 
 TEST(EditSession, AnUndoOrRedoWhosePictureFailsIsTakenBack)

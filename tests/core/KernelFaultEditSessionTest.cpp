@@ -12,7 +12,28 @@
 #include <optional>
 #include <string>
 
-// A 2048 x 2048 picture with steps both ways, then a command whose 12 MiB
+namespace {
+
+// A 2048 x 2048 picture with steps both ways.
+EditSession LargeSession()
+{
+    const auto none = [](const ImageDocument&) {};
+    EditSession session;
+    session.Install(testimg::RandomDocument(MaxImageSide, MaxImageSide, 3), none);
+    for (uint32_t rgb : {0x010203u, 0x040506u, 0x070809u})
+        session.Apply(
+            [rgb](Image& image) {
+                testimg::SetRgb(static_cast<ImageDocument&>(image), 0, 0, rgb);
+                return true;
+            },
+            none);
+    session.Undo(none);
+    return session;
+}
+
+}  // namespace
+
+// The large picture with steps both ways, then a command whose 12 MiB
 // copy cannot be had: the command does not run, the memory failure reaches
 // the caller, and the session is the same in every byte, step and mark.
 TEST(EditSessionMemory, ACommandWhoseCopyIsRefusedLeavesTheSessionAsItWas)
@@ -22,16 +43,7 @@ TEST(EditSessionMemory, ACommandWhoseCopyIsRefusedLeavesTheSessionAsItWas)
 #else
     const child::Result r = child::Run([] {
         const auto none = [](const ImageDocument&) {};
-        EditSession session;
-        session.Install(testimg::RandomDocument(MaxImageSide, MaxImageSide, 3), none);
-        for (uint32_t rgb : {0x010203u, 0x040506u, 0x070809u})
-            session.Apply(
-                [rgb](Image& image) {
-                    testimg::SetRgb(static_cast<ImageDocument&>(image), 0, 0, rgb);
-                    return true;
-                },
-                none);
-        session.Undo(none);
+        EditSession session = LargeSession();
         // Reading the state walks the history; it takes no copy.
         const sessiontest::SessionState before = sessiontest::Read(session);
         bool ran = false;
@@ -62,27 +74,6 @@ TEST(EditSessionMemory, ACommandWhoseCopyIsRefusedLeavesTheSessionAsItWas)
     EXPECT_EQ(r.Output, "refused not run same");
 #endif
 }
-
-namespace {
-
-// A 2048 x 2048 picture with steps both ways, as above.
-EditSession LargeSession()
-{
-    const auto none = [](const ImageDocument&) {};
-    EditSession session;
-    session.Install(testimg::RandomDocument(MaxImageSide, MaxImageSide, 3), none);
-    for (uint32_t rgb : {0x010203u, 0x040506u, 0x070809u})
-        session.Apply(
-            [rgb](Image& image) {
-                testimg::SetRgb(static_cast<ImageDocument&>(image), 0, 0, rgb);
-                return true;
-            },
-            none);
-    session.Undo(none);
-    return session;
-}
-
-}  // namespace
 
 // A command that replaces the image whole keeps the old one as its undo
 // step, uncopied: under a cap that refuses a copy of the large picture, a
