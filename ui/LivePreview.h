@@ -61,6 +61,7 @@ public:
     // would show; empty while they are accepted and when no showing is on.
     const QString& refusal() const { return refusal_; }
 
+    // The worker, for tests and measurements.
     PreviewRunner* runner() const { return runner_; }
 
 signals:
