@@ -100,9 +100,15 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
     int step = 0;
     for (auto _ : state) {
         runner.request(RequestOf(kind, step++));
+        // On a busy machine the worker may finish the first computation
+        // before this thread looks again: its picture then ends the wait.
         if (moves > 1)
-            while (!runner.isComputing())
+            while (!runner.isComputing()) {
+                QCoreApplication::processEvents();
+                if (runner.isSettled())
+                    break;
                 std::this_thread::yield();
+            }
         for (int i = 1; i < moves; ++i)
             runner.request(RequestOf(kind, step++));
         WaitForPicture(runner);
