@@ -49,15 +49,15 @@ std::optional<Step> MakeScale(const std::string& value, std::string& error)
 {
     const char* const syntax = "takes W,H, two whole numbers, for example 640,480";
     const std::vector<std::string> parts = SplitList(value, ',');
-    int32_t width = 0, height = 0;
+    PixelSize size;
     if (parts.size() != 2) {
         error = syntax;
         return std::nullopt;
     }
-    if (!ParseSize(parts[0], parts[1], width, height, syntax, error))
+    if (!ParseSize(parts[0], parts[1], size, syntax, error))
         return std::nullopt;
-    return Step([width, height](Image& image, RgbColor&) {
-        ScaleImage(image, width, height);
+    return Step([size](Image& image, RgbColor&) {
+        ScaleImage(image, size);
         return std::string();
     });
 }

@@ -22,7 +22,14 @@ struct FilterKernel {
 
     float& At(int row, int column) { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
     float At(int row, int column) const { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
+
+    // Equal kernels give equal results; so may kernels that differ only
+    // outside the block.
+    bool operator==(const FilterKernel&) const = default;
 };
+
+// What the convolution command applies: the kernel in force.
+using FilterSettings = FilterKernel;
 
 // Rounds a real read from text to a coefficient. Returns false, leaving
 // coefficient alone, when the value is not finite or lies beyond the
@@ -64,6 +71,8 @@ void BlurImage(Image& image);
 // 5 or 7, std::bad_alloc when the buffer cannot be had (the image is
 // then unchanged).
 void ApplyFilter(Image& image, const FilterKernel& kernel);
+// The same result as a new image; source stays as it is.
+Image FilteredImage(const Image& source, const FilterKernel& kernel);
 
 namespace reference {
 

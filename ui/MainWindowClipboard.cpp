@@ -25,12 +25,8 @@ void MainWindow::paste()
     switch (pasted.error) {
     case PictureError::None: break;
     case PictureError::NoPicture: return;
-    case PictureError::BadFormat:
-        messageBox(msg::BadFormat, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
-        return;
-    case PictureError::TooLarge:
-        messageBox(msg::TooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
-        return;
+    case PictureError::BadFormat: messageBox(msg::BadFormat, msg::Error, MessageKind::Error); return;
+    case PictureError::TooLarge: messageBox(msg::TooLarge, msg::Error, MessageKind::Error); return;
     }
     if (!maybeSave())
         return;

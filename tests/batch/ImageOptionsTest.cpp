@@ -33,11 +33,11 @@ TEST(BatchImageOptions, GiveTheOperationsBytesInTheOrderGiven)
         {"fill", {"--fill", "C86432"}, [](ImageDocument& d) { d.FillImage(0x3264C8); }},
         {"flip-h", {"--flip-h"}, [](ImageDocument& d) { FlipHorizontal(d); }},
         {"flip-v", {"--flip-v"}, [](ImageDocument& d) { FlipVertical(d); }},
-        {"scale", {"--scale", "9,2"}, [](ImageDocument& d) { ScaleImage(d, 9, 2); }},
+        {"scale", {"--scale", "9,2"}, [](ImageDocument& d) { ScaleImage(d, {9, 2}); }},
         {"chain", {"--flip-h", "--scale", "3,4", "--invert", "--flip-v"},
          [](ImageDocument& d) {
              FlipHorizontal(d);
-             ScaleImage(d, 3, 4);
+             ScaleImage(d, {3, 4});
              InvertColors(d);
              FlipVertical(d);
          }},
