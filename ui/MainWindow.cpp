@@ -155,6 +155,7 @@ void MainWindow::setDocument(ImageDocument doc)
     session_.Install(std::move(doc), preparing(next));
     present(std::move(next));
     updateCaption();
+    sessionChanged();
 }
 
 void MainWindow::createImage(const NewImageSettings& settings)
@@ -163,6 +164,7 @@ void MainWindow::createImage(const NewImageSettings& settings)
     session_.NewImage(settings, preparing(next));
     present(std::move(next));
     updateCaption();
+    sessionChanged();
 }
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
@@ -221,5 +223,6 @@ bool MainWindow::saveFile(const std::string& fileName)
     session_.Saved(fileName);
     lastFolder_ = folderForDialog(fileName);
     updateCaption();
+    sessionChanged();
     return true;
 }

@@ -3,6 +3,7 @@
 // or the new one, never a mix, and nothing else once the copy is dealt with.
 #include "core/RecoveryStore.h"
 #include "support/ChildProcess.h"
+#include "support/RecoveryCopies.h"
 #include "support/TestFiles.h"
 #include "support/TestImages.h"
 
@@ -22,11 +23,7 @@ using testfiles::TempDir;
 
 RecoveryCopy CopyOf(const ImageDocument& doc, const std::string& fileName)
 {
-    RecoveryCopy copy;
-    copy.Document = testimg::Copy(doc);
-    copy.Document.FileName = fileName;
-    copy.Background = 0x102030;
-    return copy;
+    return testrecovery::CopyOf(doc, fileName, false, 0x102030);
 }
 
 // The body of the child: an editor that writes first, then second, and is

@@ -1,9 +1,8 @@
-// The recovery copies of running and ended editors. An editor that died is a
-// child process that opened a store, wrote its copy and ended without
-// closing the store, as a killed editor does: its lock goes with it, its
-// files stay.
+// The recovery copies of running and ended editors (an editor that died:
+// support/RecoveryCopies.h).
 #include "core/RecoveryStore.h"
 #include "core/RecoveryWriter.h"
+#include "support/RecoveryCopies.h"
 #include "support/TestFiles.h"
 #include "support/TestImages.h"
 
@@ -27,16 +26,7 @@ namespace {
 using testfiles::ReadAll;
 using testfiles::TempDir;
 using testfiles::WriteAll;
-
-RecoveryCopy CopyOf(const ImageDocument& doc, const std::string& fileName, bool untitled, RgbColor background)
-{
-    RecoveryCopy copy;
-    copy.Document = testimg::Copy(doc);
-    copy.Document.FileName = fileName;
-    copy.Document.Untitled = untitled;
-    copy.Background = background;
-    return copy;
-}
+using testrecovery::CopyOf;
 
 std::unique_ptr<RecoveryStore> OpenStore(const std::string& folder)
 {
@@ -46,36 +36,9 @@ std::unique_ptr<RecoveryStore> OpenStore(const std::string& folder)
     return store;
 }
 
-// Runs body in a child process that ends with _exit, so that no destructor
-// of what body leaves runs; true when the child ended with status 0.
-bool InChild(const std::function<bool()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body() ? 0 : 1);
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// An editor that wrote copies (each in turn) and died. Its identity is left
-// in *id when given.
-void LeaveCopies(const std::string& folder, const std::vector<const RecoveryCopy*>& copies)
-{
-    ASSERT_TRUE(InChild([&] {
-        std::error_code error;
-        RecoveryStore* store = RecoveryStore::Open(folder, error).release();   // never closed
-        if (!store)
-            return false;
-        for (const RecoveryCopy* copy : copies)
-            if (store->Write(*copy))
-                return false;
-        return true;
-    }));
-}
-
 void LeaveCopy(const std::string& folder, const RecoveryCopy& copy)
 {
-    LeaveCopies(folder, {&copy});
+    ASSERT_TRUE(testrecovery::LeaveCopy(folder, copy));
 }
 
 // An editor that runs until Stop(): it wrote its copy and holds its lock.
