@@ -336,9 +336,10 @@ paste_from_other_programs() {
 
 # recover_after_a_kill: a changed picture outlives an editor killed with
 # SIGKILL. The next editor asks whether to bring it back (Yes is the
-# default); Yes shows it under its file name and Ctrl+S saves it there. A
-# copy answered No (Esc) is gone; an editor that ends normally leaves
-# nothing behind.
+# default); Yes shows it under its file name, in place of the file named on
+# its command line, and Ctrl+S saves it there. A copy answered No (Esc) is
+# gone, and the file named on the command line opens; an editor that ends
+# normally leaves nothing behind.
 RECOVERY="$WORK/state/bmpedit/recovery"
 copy_written() {
     compgen -G "$RECOVERY/*.picture" >/dev/null
@@ -352,12 +353,13 @@ kill_editor() {
     EDITOR_PID=""
 }
 recover_after_a_kill() {
-    local batch picture expected
+    local batch picture expected other
     batch="$(dirname "$BMPEDIT")/bmpedit-batch"
     picture="$WORK/to recover.bmp"
     expected="$WORK/recovered-expected.bmp"
+    other="$WORK/named on the command line.bmp"
     "$batch" new:37,23,FF0000 --background 0000FF --rotate 30,resize "$picture" &&
-        "$batch" --invert "$picture" "$expected" || fail "could not draw $picture"
+        "$batch" --invert "$picture" "$expected" && "$batch" new:5,5 "$other" || fail "could not draw $picture"
 
     start_editor "$BMPEDIT" "$picture"
     CAPTION="$(caption_pattern "$picture")$CAPTION_SUFFIX"
@@ -372,7 +374,7 @@ recover_after_a_kill() {
     kill_editor
     copy_written || fail "the recovery copy went with the killed editor"
 
-    start_editor
+    start_editor "$BMPEDIT" "$other"
     find_window "Предупреждение"
     press Return
     find_window "$CAPTION"
@@ -389,10 +391,10 @@ recover_after_a_kill() {
     press ctrl+i
     poll 15 copy_written || fail "no recovery copy was written after a change"
     kill_editor
-    start_editor
+    start_editor "$BMPEDIT" "$other"
     find_window "Предупреждение"
     press Escape
-    find_window "Безымянный$CAPTION_SUFFIX"
+    find_window "$(caption_pattern "$other")$CAPTION_SUFFIX"
     close
     expect_exit
     no_copy_left || fail "the copy answered No is still there: $(ls "$RECOVERY")"
