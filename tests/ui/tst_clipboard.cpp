@@ -61,6 +61,15 @@ void ExpectUnchanged(const Shown& before)
     QCOMPARE(Editor().windowTitle(), before.title);
 }
 
+// The window with the "F" loaded from dir and inverted: changed, and with a
+// step to undo. What it shows then.
+Shown LoadAndChange(QTemporaryDir& dir)
+{
+    Load(dir, testimg::LetterF());
+    Action("invertAction")->trigger();
+    return NowShown();
+}
+
 // Counts the messages shown under the busy cursor, which none may be.
 struct CursorWatch : ScriptedPlatform {
     int busyAtMessages = 0;
@@ -291,9 +300,7 @@ void ClipboardTest::oversizedPictureIsRefused()
     CursorWatch platform;
     EditorFixture fixture;
     QTemporaryDir dir;
-    Load(dir, testimg::LetterF());
-    Action("invertAction")->trigger();
-    const Shown before = NowShown();
+    const Shown before = LoadAndChange(dir);
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::red);
     Clipboard()->setImage(picture);
@@ -332,9 +339,7 @@ void ClipboardTest::noImageOnTheClipboardDoesNothing()
     ScriptedPlatform platform;
     EditorFixture fixture;
     QTemporaryDir dir;
-    Load(dir, testimg::LetterF());
-    Action("invertAction")->trigger();
-    const Shown before = NowShown();
+    const Shown before = LoadAndChange(dir);
     if (kind == "text") {
         Clipboard()->setText(QStringLiteral("a picture"));
     } else if (kind == "url") {
@@ -411,9 +416,7 @@ void ClipboardTest::undecodablePictureIsRefusedWithItsReason()
     CursorWatch platform;
     EditorFixture fixture;
     QTemporaryDir dir;
-    Load(dir, testimg::LetterF());
-    Action("invertAction")->trigger();
-    const Shown before = NowShown();
+    const Shown before = LoadAndChange(dir);
     auto* mime = new QMimeData;
     mime->setData(format, bytes);
     Clipboard()->setMimeData(mime);

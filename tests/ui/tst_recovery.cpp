@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,45 +94,48 @@ void RecoveryTest::init()
 }
 
 // A command, undo back to the picture loaded, redo, a save, a change
-// discarded by New: the folder holds a copy exactly while there are
-// unsaved changes, and nothing once the window is gone.
+// discarded by New: the folder holds a copy of the picture exactly while
+// there are unsaved changes, and nothing once the window is gone.
 void RecoveryTest::aCopyIsKeptOnlyWhileThePictureIsChanged()
 {
     ScriptedPlatform platform;
+    const struct {
+        const char* step;
+        std::function<void()> take;
+        bool copy;
+    } steps[] = {
+        {"loaded", [this] { Load(*dir_, testimg::LetterF(), "f.bmp"); }, false},
+        {"inverted", [] { Action("invertAction")->trigger(); }, true},
+        {"undone", [] { Action("undoAction")->trigger(); }, false},
+        {"redone and mirrored",
+         [] {
+             Action("redoAction")->trigger();
+             Action("mirrorLeftRightAction")->trigger();
+         },
+         true},
+        {"saved", [] { Action("saveAction")->trigger(); }, false},
+        {"inverted again", [] { Action("invertAction")->trigger(); }, true},
+        {"discarded by New",
+         [&platform] {
+             platform.answers = {MessageAnswer::No};
+             platform.dialogs.push_back([](ModalDialog&) { return ModalResult::Ok; });
+             Action("newAction")->trigger();
+         },
+         false},
+        {"the new picture inverted", [] { Action("invertAction")->trigger(); }, true},
+    };
     {
         EditorFixture fixture;
         QVERIFY(!Editor().startRecovery(folder_));
-        Load(*dir_, testimg::LetterF(), "f.bmp");
-        Editor().flushRecovery();
-        QVERIFY(Pictures(folder_).empty());
-
-        Action("invertAction")->trigger();
-        Editor().flushRecovery();
-        ExpectCopyOf(folder_, Editor().document());
-        Action("undoAction")->trigger();
-        Editor().flushRecovery();
-        QVERIFY(Pictures(folder_).empty());
-        Action("redoAction")->trigger();
-        Action("mirrorLeftRightAction")->trigger();
-        Editor().flushRecovery();
-        ExpectCopyOf(folder_, Editor().document());
-
-        Action("saveAction")->trigger();
-        Editor().flushRecovery();
-        QVERIFY(Pictures(folder_).empty());
-
-        Action("invertAction")->trigger();
-        Editor().flushRecovery();
-        QCOMPARE(Pictures(folder_).size(), size_t(1));
-        platform.answers = {MessageAnswer::No};
-        platform.dialogs.push_back([](ModalDialog&) { return ModalResult::Ok; });
-        Action("newAction")->trigger();
-        Editor().flushRecovery();
-        QVERIFY(Pictures(folder_).empty());
-
-        Action("invertAction")->trigger();
-        Editor().flushRecovery();
-        QCOMPARE(Pictures(folder_).size(), size_t(1));
+        for (const auto& step : steps) {
+            step.take();
+            Editor().flushRecovery();
+            if (step.copy)
+                ExpectCopyOf(folder_, Editor().document());
+            else
+                QVERIFY2(Pictures(folder_).empty(), step.step);
+            QVERIFY2(!QTest::currentTestFailed(), step.step);
+        }
     }
     // The editor ended normally: nothing left, not even its lock.
     QVERIFY(std::filesystem::is_empty(folder_));
