@@ -12,6 +12,7 @@
 #include "ui/ImageView.h"
 #include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
 #include "ui/Texts.h"
@@ -84,8 +85,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
-    // The preview's worker reads the document: it ends first.
+    // The preview's worker reads the document: it ends first. The recovery
+    // keeper looks at the session: it goes, removing its copy, before the
+    // session does.
     delete preview_;
+    delete recovery_;
 }
 
 QSize MainWindow::startSize(QSize designSize) const
