@@ -1,7 +1,7 @@
 #include "batch/FilterOptions.h"
 
 #include "core/Convert.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 
 namespace batch {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/Document.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Tone.h"
 
 #include <optional>

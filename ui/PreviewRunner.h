@@ -17,7 +17,7 @@
 #pragma once
 
 #include "core/Document.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Tone.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "batch/Batch.h"
 #include "core/Bmp.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "support/TestImages.h"
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/Simd.h"
-#include "ops/Filter128Paths.h"
-#include "ops/NeonPaths.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/BlurNeon.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
