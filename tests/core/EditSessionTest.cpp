@@ -193,3 +193,42 @@ TEST(EditSession, ANewImageOrInstallWhosePictureFailsChangesNothing)
     EXPECT_THROW(session.Install(testimg::RandomDocument(3, 3, 3), fails), std::bad_alloc);
     EXPECT_EQ(sessiontest::Read(session), before);
 }
+
+// After an install, a command, an undo or a redo the session asks for
+// buffers of its image's size to be made ready, so that the copy of the
+// next command lands in touched memory: the command takes one, and another
+// is made after it. A command that changes the size asks for the new one.
+TEST(EditSession, TheNextCommandsCopyFindsMemoryMadeReady)
+{
+    ReleaseKeptPixels();
+    EditSession session;
+    session.Install(testimg::RandomDocument(MaxImageSide, MaxImageSide, 3), NoPresentation);
+    const size_t large = static_cast<size_t>(session.Document().ImageSize);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(), 2 * large) << "after the install";
+
+    size_t keptWhileRunning = 0;
+    session.Apply(Paint(0x010203),
+                  [&keptWhileRunning](const ImageDocument&) { keptWhileRunning = KeptPixelBytes(); });
+    EXPECT_EQ(keptWhileRunning, large) << "the command's copy took a buffer made ready";
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(), 2 * large) << "and another was made after it";
+
+    session.Apply(
+        [](Image& image) {
+            image.ReplaceImage(Image::Allocate(1024, 1024));
+            image.FillImage(0x00FF00);
+            return true;
+        },
+        NoPresentation);
+    const size_t quarter = static_cast<size_t>(session.Document().ImageSize);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(quarter), 2 * quarter) << "after a command that changed the size";
+    session.Undo(NoPresentation);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(large), 2 * large) << "after an undo back to the large picture";
+    session.Redo(NoPresentation);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(quarter), 2 * quarter) << "after a redo";
+    ReleaseKeptPixels();
+}

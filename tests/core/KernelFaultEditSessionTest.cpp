@@ -32,6 +32,9 @@ TEST(EditSessionMemory, ACommandWhoseCopyIsRefusedLeavesTheSessionAsItWas)
         session.Undo(none);
         // Reading the state walks the history; it takes no copy.
         const sessiontest::SessionState before = sessiontest::Read(session);
+        // The buffers made ready for the next copy go first, so that the
+        // copy meets the cap.
+        ReleaseKeptPixels();
         bool ran = false;
         std::string out;
         {
