@@ -11,13 +11,19 @@ namespace batch {
 const std::vector<Option>& Options()
 {
     static const std::vector<Option> options = {
-        // Fill, invert, mirror, scale.
+        // Fill, invert, mirror, scale, crop.
         {"--invert", nullptr, "invert the colours", MakeInvert},
         {"--fill", "RRGGBB", "paint every pixel in one colour (hexadecimal red-green-blue)", MakeFill},
         {"--flip-h", nullptr, "mirror left to right", MakeFlipHorizontal},
         {"--flip-v", nullptr, "mirror top to bottom", MakeFlipVertical},
         {"--scale", "W,H", "scale to W x H pixels (each 1 to " + std::to_string(MaxImageSide) + "), nearest neighbour",
          MakeScale},
+        {"--crop", "X,Y,W,H",
+         "cut the picture down to the W x H pixels whose top\n"
+         "                            left one is X pixels from the left edge and Y\n"
+         "                            from the top (W and H from 1 to " + std::to_string(MaxImageSide) + "); a\n"
+         "                            rectangle not inside the picture is an error",
+         MakeCrop},
 
         // Rotation.
         {"--rotate", "ANGLE[,resize]",
