@@ -203,6 +203,11 @@ bool RealToCoefficient(long double value, float& coefficient)
     return true;
 }
 
+float FractionToCoefficient(int32_t numerator, int32_t denominator)
+{
+    return static_cast<float>(static_cast<double>(numerator) / static_cast<double>(denominator));
+}
+
 void BlurImage(Image& image)
 {
     Blur(image, ChoosePath<BlurPass>({

@@ -7,11 +7,19 @@
 #include "core/Document.h"
 #include "ops/filter/FilterKernel.h"
 
+#include <cstdint>
+
 // Rounds a real read from text to a coefficient. Returns false, leaving
 // coefficient alone, when the value is not finite or lies beyond the
 // single-precision range (it would round to infinity), so that every stored
 // coefficient is finite.
 bool RealToCoefficient(long double value, float& coefficient);
+
+// The coefficient numerator / denominator (denominator not 0): the quotient
+// of the two as doubles, rounded to double, then to single precision. The
+// blur presets' 1/9, 1/25 and 1/49 are made so, which a decimal shown in
+// the grid (0.02 for 1/49) is not.
+float FractionToCoefficient(int32_t numerator, int32_t denominator);
 
 // Averages every pixel with its right neighbour, the pixel above it on
 // screen (the next stored row) and the pixel above and to the right, per
