@@ -25,6 +25,16 @@ EditSession::Operation Paint(uint32_t rgb)
     };
 }
 
+// Replaces the image by a width x height one of colour: a change of size.
+EditSession::Operation Replace(int32_t width, int32_t height, RgbColor colour)
+{
+    return [=](Image& image) {
+        image.ReplaceImage(Image::Allocate(width, height));
+        image.FillImage(colour);
+        return true;
+    };
+}
+
 // A session with a loaded 5 x 3 picture, two commands, one of them undone:
 // steps both ways, changed, and a background that is not the default.
 EditSession Busy()
@@ -35,13 +45,7 @@ EditSession Busy()
     loaded.FileName = "/tmp/picture.bmp";
     session.Install(std::move(loaded), NoPresentation);
     session.Apply(Paint(0x010203), NoPresentation);
-    session.Apply(
-        [](Image& image) {
-            image.ReplaceImage(Image::Allocate(4, 6));
-            image.FillImage(0x0000FF);
-            return true;
-        },
-        NoPresentation);
+    session.Apply(Replace(4, 6, 0x0000FF), NoPresentation);
     session.Apply(Paint(0x040506), NoPresentation);
     session.Undo(NoPresentation);
     return session;
@@ -214,13 +218,7 @@ TEST(EditSession, TheNextCommandsCopyFindsMemoryMadeReady)
     WaitForReadyPixels();
     EXPECT_EQ(KeptPixelBytes(), 2 * large) << "and another was made after it";
 
-    session.Apply(
-        [](Image& image) {
-            image.ReplaceImage(Image::Allocate(1024, 1024));
-            image.FillImage(0x00FF00);
-            return true;
-        },
-        NoPresentation);
+    session.Apply(Replace(1024, 1024, 0x00FF00), NoPresentation);
     const size_t quarter = static_cast<size_t>(session.Document().ImageSize);
     WaitForReadyPixels();
     EXPECT_EQ(KeptPixelBytes(quarter), 2 * quarter) << "after a command that changed the size";

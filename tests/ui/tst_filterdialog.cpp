@@ -85,6 +85,14 @@ void Select(RadioGroup* group, int index)
     group->item(index)->click();
 }
 
+// The dialog as it is first shown, with the size and preset chosen.
+void ChoosePreset(int sizeIndex, int typeIndex)
+{
+    Filter().prepareToShow();
+    Select(SizeGroup(), sizeIndex);
+    Select(PresetGroup(), typeIndex);
+}
+
 bool ShowDialog()
 {
     Filter().prepareToShow();
@@ -222,9 +230,7 @@ void FilterDialogTest::presetsFillTheBlock()
     QFETCH(QStringList, texts);
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Filter().prepareToShow();
-    Select(SizeGroup(), sizeIndex);
-    Select(PresetGroup(), typeIndex);
+    ChoosePreset(sizeIndex, typeIndex);
     const int n = 2 * sizeIndex + 3;
     QCOMPARE(Filter().kernel().Size, n);
     QCOMPARE(GridTexts(), texts);
@@ -592,9 +598,7 @@ void FilterDialogTest::presetsGoToTheBatchToolExactly()
     QFETCH(bool, shownIsExact);
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Filter().prepareToShow();
-    Select(SizeGroup(), sizeIndex);
-    Select(PresetGroup(), typeIndex);
+    ChoosePreset(sizeIndex, typeIndex);
     const int n = Filter().kernel().Size;
     const ImageDocument source = testimg::RandomDocument(16, 12, 21);
     ImageDocument expected = testimg::Copy(source);
