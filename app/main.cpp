@@ -55,6 +55,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     installRussianTranslations(app);
+    // Every window and command reaches the desktop through this backend.
+    DesktopPlatform desktop;
+    setPlatform(&desktop);
     int result = 0;
     runGuarded([&app, &result, &request] {
         MainWindow window;
@@ -68,5 +71,6 @@ int main(int argc, char** argv)
             });
         result = app.exec();
     });
+    setPlatform(nullptr);
     return result;
 }

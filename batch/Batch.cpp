@@ -1,6 +1,7 @@
 #include "batch/Batch.h"
 
 #include "core/Bmp.h"
+#include "core/EditSession.h"
 #include "core/Messages.h"
 #include "core/SizeCheck.h"
 
@@ -17,8 +18,7 @@ namespace {
 struct Source {
     bool IsNew = false;        // new:W,H[,RRGGBB] rather than a file
     std::string Path;          // the BMP file
-    int32_t Width = 0, Height = 0;
-    RgbColor Color = 0xFFFFFF;
+    NewImageSettings Blank;    // of new:
 };
 
 std::optional<Source> ParseSource(const std::string& text, std::string& error)
@@ -36,7 +36,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
         error = syntax;
         return std::nullopt;
     }
-    if (!ParseSize(parts[0], parts[1], source.Width, source.Height, syntax, error)) {
+    if (!ParseSize(parts[0], parts[1], source.Blank.Size, syntax, error)) {
         error = "new: " + error;
         return std::nullopt;
     }
@@ -46,7 +46,7 @@ std::optional<Source> ParseSource(const std::string& text, std::string& error)
             error = "the colour of new: must be six hexadecimal digits RRGGBB";
             return std::nullopt;
         }
-        source.Color = *colour;
+        source.Blank.Background = *colour;
     }
     return source;
 }
@@ -120,10 +120,10 @@ std::optional<RgbColor> ParseColorHex(const std::string& text)
     return r | g << 8 | b << 16;
 }
 
-bool ParseSize(const std::string& widthText, const std::string& heightText, int32_t& width, int32_t& height,
+bool ParseSize(const std::string& widthText, const std::string& heightText, PixelSize& size,
                const char* syntaxHelp, std::string& error)
 {
-    switch (CheckSizeText(widthText, heightText, width, height)) {
+    switch (CheckSizeText(widthText, heightText, size.Width, size.Height)) {
     case SizeCheck::Ok: return true;
     case SizeCheck::NotInteger: error = syntaxHelp; break;
     case SizeCheck::WidthRange: error = "the width must be from 1 to " + std::to_string(MaxImageSide); break;
@@ -154,8 +154,8 @@ int Execute(const Source& source, const std::vector<Step>& steps, const std::str
     ImageDocument doc;
     RgbColor background = 0xFFFFFF;
     if (source.IsNew) {
-        background = source.Color;
-        doc.NewImage(source.Width, source.Height, source.Color);
+        background = source.Blank.Background;
+        doc.NewImage(source.Blank.Size.Width, source.Blank.Size.Height, source.Blank.Background);
     } else if (BmpError e = LoadDocument(doc, source.Path); e != BmpError::None) {
         err << source.Path << ": " << MessageText(e) << "\n";
         return ExitFailed;

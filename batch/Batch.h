@@ -47,7 +47,7 @@ std::vector<std::string> SplitList(const std::string& text, char separator);
 // Reads a width and a height as the editor's size dialogs check them. On a
 // text that is no integer, error becomes syntaxHelp; on a size outside
 // 1..MaxImageSide it names the side.
-bool ParseSize(const std::string& widthText, const std::string& heightText, int32_t& width, int32_t& height,
+bool ParseSize(const std::string& widthText, const std::string& heightText, PixelSize& size,
                const char* syntaxHelp, std::string& error);
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

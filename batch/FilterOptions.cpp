@@ -59,7 +59,7 @@ std::optional<Step> MakeFilterStep(const std::string& value, std::string& error)
         error = "expects N:c1,c2,... with N 3, 5 or 7";
         return std::nullopt;
     }
-    FilterKernel kernel;
+    FilterSettings kernel;
     kernel.Size = size[0] - '0';
     const std::vector<std::string> texts = SplitList(value.substr(colon + 1), ',');
     const size_t count = static_cast<size_t>(kernel.Size * kernel.Size);

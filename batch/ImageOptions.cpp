@@ -51,15 +51,15 @@ std::optional<Step> MakeScale(const std::string& value, std::string& error)
 {
     const char* const syntax = "takes W,H, two whole numbers, for example 640,480";
     const std::vector<std::string> parts = SplitList(value, ',');
-    int32_t width = 0, height = 0;
+    PixelSize size;
     if (parts.size() != 2) {
         error = syntax;
         return std::nullopt;
     }
-    if (!ParseSize(parts[0], parts[1], width, height, syntax, error))
+    if (!ParseSize(parts[0], parts[1], size, syntax, error))
         return std::nullopt;
-    return Step([width, height](Image& image, RgbColor&) {
-        ScaleImage(image, width, height);
+    return Step([size](Image& image, RgbColor&) {
+        ScaleImage(image, size);
         return std::string();
     });
 }
@@ -76,8 +76,11 @@ std::optional<Step> MakeCrop(const std::string& value, std::string& error)
         error = syntax;
         return std::nullopt;
     }
-    if (!ParseSize(parts[2], parts[3], rect.Width, rect.Height, syntax, error))
+    PixelSize size;
+    if (!ParseSize(parts[2], parts[3], size, syntax, error))
         return std::nullopt;
+    rect.Width = size.Width;
+    rect.Height = size.Height;
     return Step([rect](Image& image, RgbColor&) {
         if (!CropFits(rect, image.Width(), image.Height()))
             return "--crop: the rectangle of " + std::to_string(rect.Width) + " x " + std::to_string(rect.Height) +

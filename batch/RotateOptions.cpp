@@ -13,8 +13,8 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
         error = "takes ANGLE or ANGLE,resize, for example 30 or -22.5,resize";
         return std::nullopt;
     }
-    float angle = 0;
-    switch (CheckAngleText(parts[0], ".", angle)) {
+    RotateSettings settings;
+    switch (CheckAngleText(parts[0], ".", settings.Angle)) {
     case AngleCheck::Ok:
         break;
     case AngleCheck::NotReal:
@@ -24,9 +24,12 @@ std::optional<Step> MakeRotateStep(const std::string& value, std::string& error)
         error = "the angle must be from -360 to 360 degrees";
         return std::nullopt;
     }
-    const bool resize = parts.size() == 2;
-    return Step([angle, resize](Image& image, RgbColor& background) -> std::string {
-        if (RotateImage(image, resize, angle, background) == RotateOutcome::TooLarge)
+    settings.Resize = parts.size() == 2;
+    return Step([settings](Image& image, RgbColor& background) -> std::string {
+        // The background in force when the step runs.
+        RotateSettings turn = settings;
+        turn.Background = background;
+        if (RotateImage(image, turn) == RotateOutcome::TooLarge)
             return msg::RotateTooLarge;
         return "";
     });

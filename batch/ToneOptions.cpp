@@ -56,11 +56,11 @@ std::optional<Step> MakeToneStep(const std::string& value, std::string& error)
         error = "the brightness and the contrast must each be a whole number from -100 to 100";
         return std::nullopt;
     }
-    ChannelParams params[3];   // the identity
+    ToneSettings settings;   // the identity
     for (int channel = first; channel <= last; ++channel)
-        params[channel] = ChannelSettings(brightness, contrast);
-    return Step([params](Image& image, RgbColor&) {
-        ApplyBrightContrast(image, params);
+        settings.Channels[static_cast<size_t>(channel)] = ChannelSettings(brightness, contrast);
+    return Step([settings](Image& image, RgbColor&) {
+        ApplyBrightContrast(image, settings);
         return std::string();
     });
 }

@@ -130,7 +130,7 @@ void BM_ScaleImage(benchmark::State& state)
         std::memcpy(image.Bits.get(), source.Bits.get(), static_cast<size_t>(source.ImageSize));
         doc.ReplaceImage(std::move(image));
         state.ResumeTiming();
-        ScaleImage(doc, to, to);
+        ScaleImage(doc, {to, to});
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();
     }

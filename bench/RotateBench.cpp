@@ -37,7 +37,7 @@ void BM_Rotate90(benchmark::State& state)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     for (auto _ : state) {
-        if (RotateImage(doc, true, 90, 0xFFFFFF) != RotateOutcome::Done)
+        if (RotateImage(doc, {.Angle = 90, .Resize = true, .Background = 0xFFFFFF}) != RotateOutcome::Done)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();
@@ -54,7 +54,7 @@ void RotateBenchmark(benchmark::State& state, int32_t side, float angle, bool re
         state.PauseTiming();
         ImageDocument doc = CopyDocument(source);
         state.ResumeTiming();
-        if (RotateImage(doc, resize, angle, 0xFFFFFF) != RotateOutcome::Done)
+        if (RotateImage(doc, {.Angle = angle, .Resize = resize, .Background = 0xFFFFFF}) != RotateOutcome::Done)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(doc.Bits.get());
         benchmark::ClobberMemory();

@@ -11,7 +11,7 @@
 namespace {
 
 // A different line on each channel.
-const ChannelParams Settings[3] = {ChannelSettings(20, 30), ChannelSettings(-10, -20), ChannelSettings(5, 60)};
+const ToneSettings Settings = {{ChannelSettings(20, 30), ChannelSettings(-10, -20), ChannelSettings(5, 60)}};
 
 void SetBytes(benchmark::State& state, const ImageDocument& doc)
 {
@@ -34,7 +34,7 @@ BENCHMARK(BM_ApplyBrightContrast)->Unit(benchmark::kMillisecond);
 void BM_TonePlain(benchmark::State& state)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    const ToneTable table = BuildToneTable(Settings);
+    const ToneTable table = BuildToneTable(Settings.Channels);
     for (auto _ : state) {
         reference::MapTone(doc, table);
         benchmark::DoNotOptimize(doc.Bits.get());
@@ -50,7 +50,7 @@ BENCH_RATIO("BM_ApplyBrightContrast", "BM_Copy/12582912", 0);
 void BM_CvLut(benchmark::State& state)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    const ToneTable table = BuildToneTable(Settings);
+    const ToneTable table = BuildToneTable(Settings.Channels);
     // Entry j of a three-channel table holds the new blue, green and red of
     // level j, in the order of the bytes of a pixel.
     cv::Mat lut(1, 256, CV_8UC3);

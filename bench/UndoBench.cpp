@@ -1,15 +1,19 @@
 // The cost undo and redo add to the commands, on the largest image: the copy
 // a command keeps before it changes the image, and an undo with the
 // presentation of the image it brings back, each against a plain copy of the
-// same bytes; and the first command after an Open against a later one.
+// same bytes; a command that replaces the image whole, which hands the old
+// image to the history instead of copying it, beside the same command run
+// with the copy; and the first command after an Open against a later one.
 #include "bench/Bench.h"
 #include "core/Bmp.h"
 #include "core/EditSession.h"
 #include "core/UndoHistory.h"
 #include "ops/Invert.h"
+#include "ops/Rotate.h"
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -221,5 +225,90 @@ void BM_CommandWithFullHistory(benchmark::State& state)
 }
 BENCHMARK(BM_CommandWithFullHistory)->Unit(benchmark::kMillisecond);
 BENCH_RATIO("BM_FirstCommandAfterOpen", "BM_CommandWithFullHistory", 1.5);
+
+// A session on the largest image whose history is full, as after a while of
+// editing: each command lets the oldest step go.
+EditSession FullSession()
+{
+    const auto none = [](const ImageDocument&) {};
+    EditSession session;
+    session.Install(bench::RandomDocument(bench::Side, bench::Side), none);
+    for (size_t i = 0; i <= UndoHistory::DefaultMaxSteps; ++i)
+        session.Apply(
+            [](Image& image) {
+                InvertColors(image);
+                return true;
+            },
+            none);
+    return session;
+}
+
+const RotateSettings QuarterTurn = {.Angle = 90, .Resize = true, .Background = 0xFFFFFF};
+
+// A command that replaces the image whole (a quarter turn), run with a copy
+// of the image for undo: the operation builds the new image and lets the
+// old one go.
+void BM_ReplacingCommandCopied(benchmark::State& state)
+{
+    EditSession session = FullSession();
+    for (auto _ : state) {
+        session.Apply([](Image& image) { return RotateImage(image, QuarterTurn) == RotateOutcome::Done; },
+                      [](const ImageDocument&) {});
+        benchmark::DoNotOptimize(session.Document().Bits.get());
+    }
+}
+BENCHMARK(BM_ReplacingCommandCopied)->Unit(benchmark::kMillisecond);
+
+// The same command as the editor runs it: the old image becomes the undo
+// step itself.
+void BM_ReplacingCommandHandedOver(benchmark::State& state)
+{
+    EditSession session = FullSession();
+    for (auto _ : state) {
+        session.Replace([](const Image& current) { return RotatedImage(current, QuarterTurn); },
+                        [](const ImageDocument&) {});
+        benchmark::DoNotOptimize(session.Document().Bits.get());
+    }
+}
+BENCHMARK(BM_ReplacingCommandHandedOver)->Unit(benchmark::kMillisecond);
+BENCH_RATIO("BM_ReplacingCommandHandedOver", "BM_ReplacingCommandCopied", 0.9);
+
+// OK of a previewing dialog whose preview has made the result: installing
+// it as a step, with a copy of the old image for undo...
+void BM_PreviewedOkCopied(benchmark::State& state)
+{
+    EditSession session = FullSession();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Image previewed = session.Document().Copy();
+        state.ResumeTiming();
+        session.Apply(
+            [&previewed](Image& image) {
+                image.ReplaceImage(std::move(previewed));
+                return true;
+            },
+            [](const ImageDocument&) {});
+        benchmark::DoNotOptimize(session.Document().Bits.get());
+    }
+}
+// A fixed count: the result made outside the timing for each step would
+// otherwise be made a million times around a handover that takes almost no
+// time.
+BENCHMARK(BM_PreviewedOkCopied)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// ...and as the editor installs it, the old image handed over.
+void BM_PreviewedOkHandedOver(benchmark::State& state)
+{
+    EditSession session = FullSession();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Image> previewed = session.Document().Copy();
+        state.ResumeTiming();
+        session.Replace([&previewed](const Image&) { return std::move(previewed); }, [](const ImageDocument&) {});
+        benchmark::DoNotOptimize(session.Document().Bits.get());
+    }
+}
+BENCHMARK(BM_PreviewedOkHandedOver)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCH_RATIO("BM_PreviewedOkHandedOver/iterations:100", "BM_PreviewedOkCopied/iterations:100", 0.1);
 
 }  // namespace

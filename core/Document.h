@@ -57,6 +57,15 @@ inline void StoreColor(uint8_t* pixel, RgbColor colour)
     pixel[2] = static_cast<uint8_t>(colour);
 }
 
+// A width and a height in pixels: the size of a new image, or the size a
+// scaling gives.
+struct PixelSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    bool operator==(const PixelSize&) const = default;
+};
+
 // Row padding for a width: (4 - 3w mod 4) mod 4, which equals w mod 4.
 inline int32_t RowPadFor(int32_t width) { return width & 3; }
 

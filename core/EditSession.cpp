@@ -7,12 +7,12 @@ EditSession::EditSession(size_t maxSteps, size_t maxBytes) : history_(maxSteps, 
     history_.Reset();
 }
 
-void EditSession::NewImage(int32_t width, int32_t height, RgbColor colour, const Prepare& prepare)
+void EditSession::NewImage(const NewImageSettings& settings, const Prepare& prepare)
 {
     ImageDocument blank;
-    blank.NewImage(width, height, colour);
+    blank.NewImage(settings.Size.Width, settings.Size.Height, settings.Background);
     Install(std::move(blank), prepare);
-    background_ = colour;
+    background_ = settings.Background;
 }
 
 void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
@@ -53,6 +53,26 @@ bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
     if (!changed) {
         history_.Discard(std::move(before));
         return false;
+    }
+    history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
+    return true;
+}
+
+bool EditSession::Replace(const Transform& transform, const Prepare& prepare)
+{
+    std::optional<Image> made = transform(doc_);
+    if (!made)
+        return false;
+    UndoHistory::Snapshot before = history_.Keep(std::move(static_cast<Image&>(doc_)));
+    doc_.ReplaceImage(std::move(*made));
+    try {
+        prepare(doc_);
+    } catch (...) {
+        Image unused = std::move(static_cast<Image&>(doc_));
+        doc_.ReplaceImage(std::move(before.Copy));
+        history_.Discard(std::move(unused));
+        throw;
     }
     history_.Commit(std::move(before));
     KeepCopyMemoryReady();

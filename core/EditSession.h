@@ -7,12 +7,14 @@
 // or saved), with one exception that has its own verb, MarkChanged.
 //
 // A command is all or nothing. Apply copies the image for the history, runs
-// the operation, then lets the caller prepare whatever it shows of the result
-// (the picture for the screen, the status text). When any of these throws,
-// the image, the history and the mark are put back exactly as they were
-// before, and the exception goes on to the caller, who has shown nothing yet.
-// Only when all of them succeeded does the change become an undo step. Undo
-// and redo follow the same rule.
+// the operation on the image, then lets the caller prepare whatever it shows
+// of the result (the picture for the screen, the status text). Replace runs
+// an operation that makes a new image from the current one, installs it,
+// and keeps the old image itself for the history, uncopied, before the
+// caller prepares. When any of these throws, the image, the history and the
+// mark are put back exactly as they were before, and the exception goes on
+// to the caller, who has shown nothing yet. Only when all of them succeeded
+// does the change become an undo step. Undo and redo follow the same rule.
 #pragma once
 
 #include "core/Document.h"
@@ -21,7 +23,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+// What New makes: a blank image of Size in Background, which becomes the
+// session's background.
+struct NewImageSettings {
+    PixelSize Size;
+    RgbColor Background = 0xFFFFFF;
+
+    bool operator==(const NewImageSettings&) const = default;
+};
 
 class EditSession {
 public:
@@ -32,6 +44,10 @@ public:
     // An operation on the image. False when it left the image as it was
     // (a refused rotation): no undo step is kept then.
     using Operation = std::function<bool(Image&)>;
+    // An operation that makes the image to replace current with, leaving
+    // current as it is. Nothing when it refuses (a rotation too large): no
+    // undo step is kept then.
+    using Transform = std::function<std::optional<Image>(const Image& current)>;
 
     explicit EditSession(size_t maxSteps = UndoHistory::DefaultMaxSteps,
                          size_t maxBytes = UndoHistory::DefaultMaxBytes);
@@ -45,10 +61,10 @@ public:
     bool CanRedo() const { return history_.CanRedo(); }
     const UndoHistory& History() const { return history_; }
 
-    // A blank width x height image of colour, untitled and unchanged, with a
-    // fresh history; colour becomes the background. Throws std::bad_alloc
+    // A blank image of settings, untitled and unchanged, with a fresh
+    // history; its colour becomes the background. Throws std::bad_alloc
     // (also from prepare) with the session as it was.
-    void NewImage(int32_t width, int32_t height, RgbColor colour, const Prepare& prepare);
+    void NewImage(const NewImageSettings& settings, const Prepare& prepare);
     // Installs a document made elsewhere (loaded from a file, or an untitled
     // picture) as unchanged, with a fresh history; the background stays.
     // When prepare throws, the session is as it was and doc is lost.
@@ -61,6 +77,9 @@ public:
     // Returns what operation returned. When it returned false, prepare is
     // not called and nothing changed.
     bool Apply(const Operation& operation, const Prepare& prepare);
+    // The same for transform, whose image replaces the document's; the old
+    // one becomes the undo step as it is. Returns whether transform made one.
+    bool Replace(const Transform& transform, const Prepare& prepare);
     // The image is to count as changed although no command changed it, until
     // it is next made, loaded or saved: a rotation refused as too large
     // still marks the image changed.
@@ -74,9 +93,9 @@ public:
 
 private:
     // The next command copies an image of the document's size for its undo
-    // step, and the history holds one more buffer after each command until
-    // it is full: buffers of that size are made ready off the command's
-    // path (see KeepPixelsReady).
+    // step or makes one to replace it, and the history holds one more buffer
+    // after each command until it is full: buffers of that size are made
+    // ready off the command's path (see KeepPixelsReady).
     void KeepCopyMemoryReady() const;
     bool Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
               bool (UndoHistory::*back)(ImageDocument&) noexcept, const Prepare& prepare);

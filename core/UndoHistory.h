@@ -3,8 +3,9 @@
 // A step holds one whole image (headers, pixels, padding): the image as it
 // was before a command while the step waits to be undone, the image the
 // command made once it has been undone. Undo and redo swap a stored image
-// with the document's, so they copy nothing and cannot fail; the one copy is
-// taken when a command is about to run.
+// with the document's, so they copy nothing and cannot fail. A command that
+// changes the image in place has it copied before it runs; one that makes a
+// new image hands over the old one itself, uncopied.
 //
 // The history keeps at most MaxSteps steps and MaxBytes bytes of stored
 // pixels, undo and redo steps together; the oldest undo steps go first. A
@@ -53,6 +54,9 @@ public:
     // command that could not be undone is not run. An image without pixels
     // gives an empty snapshot.
     Snapshot Capture(const Image& image);
+    // The image itself as the snapshot, for a command that has made the
+    // image that replaces it: nothing is copied.
+    Snapshot Keep(Image&& image) noexcept { return {std::move(image), current_}; }
 
     // Gives back a snapshot that is not to become a step (its command
     // changed nothing, or failed), or an image that was replaced.

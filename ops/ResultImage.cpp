@@ -1,30 +1,25 @@
 #include "ops/ResultImage.h"
 
-#include "ops/Rotate.h"
+#include "core/Messages.h"
 
 #include <utility>
 
-Image ToneResult(const Image& source, std::span<const ChannelParams, 3> params)
+Checked<Image> ResultOf(const Image& source, const ToneSettings& settings)
 {
     Image copy = source.Copy();
-    ApplyBrightContrast(copy, params);
+    ApplyBrightContrast(copy, settings);
     return copy;
 }
 
-Image FilterResult(const Image& source, const FilterKernel& kernel)
+Checked<Image> ResultOf(const Image& source, const FilterSettings& settings)
 {
-    Image copy = source.Copy();
-    ApplyFilter(copy, kernel);
-    return copy;
+    return FilteredImage(source, settings);
 }
 
-std::optional<Image> RotateResult(const Image& source, bool resize, float angle, RgbColor background)
+Checked<Image> ResultOf(const Image& source, const RotateSettings& settings)
 {
-    const RotateParams params = ComputeRotateParams(source.Width(), source.Height(), angle, resize);
-    if (params.NewW > MaxImageSide || params.NewH > MaxImageSide)
-        return std::nullopt;
-    Image copy = source.Copy();
-    if (RotateImage(copy, resize, angle, background) != RotateOutcome::Done)
-        return std::nullopt;
-    return copy;
+    std::optional<Image> rotated = RotatedImage(source, settings);
+    if (!rotated)
+        return Checked<Image>::Refused(msg::RotateTooLarge);
+    return std::move(*rotated);
 }

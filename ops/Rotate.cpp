@@ -88,29 +88,42 @@ RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params,
 
 namespace {
 
-RotateOutcome Rotate(Image& image, bool resize, float angle, RgbColor background, void (*map)(const RotateMapping&))
+std::optional<Image> Rotated(const Image& source, const RotateSettings& settings,
+                             void (*map)(const RotateMapping&))
 {
-    const RotateParams p = ComputeRotateParams(image.Width(), image.Height(), angle, resize);
-    if (resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
-        return RotateOutcome::TooLarge;
+    const RotateParams p = ComputeRotateParams(source.Width(), source.Height(), settings.Angle, settings.Resize);
+    if (settings.Resize && (p.NewW > MaxImageSide || p.NewH > MaxImageSide))
+        return std::nullopt;
     Image result = Image::Allocate(p.NewW, p.NewH);
-    map(MakeRotateMapping(image, p, result.Bits.get(), background));
-    image.ReplaceImage(std::move(result));
+    map(MakeRotateMapping(source, p, result.Bits.get(), settings.Background));
+    return result;
+}
+
+RotateOutcome Install(Image& image, std::optional<Image>&& rotated)
+{
+    if (!rotated)
+        return RotateOutcome::TooLarge;
+    image.ReplaceImage(std::move(*rotated));
     return RotateOutcome::Done;
 }
 
 }  // namespace
 
-RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background)
+std::optional<Image> RotatedImage(const Image& source, const RotateSettings& settings)
 {
-    return Rotate(image, resize, angle, background, MapRotation);
+    return Rotated(source, settings, MapRotation);
+}
+
+RotateOutcome RotateImage(Image& image, const RotateSettings& settings)
+{
+    return Install(image, RotatedImage(image, settings));
 }
 
 namespace reference {
 
-RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background)
+RotateOutcome RotateImage(Image& image, const RotateSettings& settings)
 {
-    return Rotate(image, resize, angle, background, reference::MapRotation);
+    return Install(image, Rotated(image, settings, reference::MapRotation));
 }
 
 }  // namespace reference

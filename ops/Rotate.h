@@ -15,6 +15,7 @@
 #include "ops/RotateMap.h"
 
 #include <cstdint>
+#include <optional>
 
 // ceil(x) when x - floor(x) >= 0.5, floor(x) otherwise: halves go toward plus
 // infinity (2.5 gives 3, -2.5 gives -2).
@@ -58,21 +59,35 @@ RotateParams ComputeRotateParams(int32_t oldW, int32_t oldH, float angle, bool r
 RotateMapping MakeRotateMapping(const Image& source, const RotateParams& params, uint8_t* target,
                                 RgbColor background);
 
+// What the rotate command turns an image by: an angle in degrees (positive
+// turns the picture clockwise on screen), whether the canvas grows to hold
+// the turned picture, and the colour of the pixels it does not cover.
+struct RotateSettings {
+    float Angle = 0;
+    bool Resize = false;
+    RgbColor Background = 0xFFFFFF;
+
+    bool operator==(const RotateSettings&) const = default;
+};
+
 enum class RotateOutcome {
     Done,
     TooLarge,   // with resize the result would exceed MaxImageSide in width or height
 };
 
-// Replaces the image by the one turned by angle degrees. Without resize the
-// size stays; with resize the canvas becomes the bounding box of the turned
-// image, and a result wider or higher than MaxImageSide is refused before
-// anything changes (TooLarge; the image is as it was). Uncovered pixels get
-// background.
-RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background);
+// Replaces the image by the one turned by settings.Angle degrees. Without
+// Resize the size stays; with Resize the canvas becomes the bounding box of
+// the turned image, and a result wider or higher than MaxImageSide is
+// refused before anything changes (TooLarge; the image is as it was).
+// Uncovered pixels get settings.Background.
+RotateOutcome RotateImage(Image& image, const RotateSettings& settings);
+// The same result as a new image, source staying as it is; nothing when the
+// rotation is refused.
+std::optional<Image> RotatedImage(const Image& source, const RotateSettings& settings);
 
 namespace reference {
 
 // The same through the plain mapping loop.
-RotateOutcome RotateImage(Image& image, bool resize, float angle, RgbColor background);
+RotateOutcome RotateImage(Image& image, const RotateSettings& settings);
 
 }  // namespace reference

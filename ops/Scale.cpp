@@ -7,8 +7,10 @@
 
 namespace reference {
 
-void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight)
+void ScaleImage(Image& image, PixelSize size)
 {
+    const int32_t newWidth = size.Width;
+    const int32_t newHeight = size.Height;
     const int32_t oldWidth = image.Width();
     const int32_t oldHeight = image.Height();
     const int32_t oldStride = image.Stride();
@@ -71,8 +73,10 @@ void ScaleRowScalar(uint8_t* out, const uint8_t* row, const int32_t* offsets, in
 
 }  // namespace
 
-void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight)
+Image ScaledImage(const Image& image, PixelSize size)
 {
+    const int32_t newWidth = size.Width;
+    const int32_t newHeight = size.Height;
     const int32_t oldWidth = image.Width();
     const int32_t oldHeight = image.Height();
     const size_t oldStride = static_cast<size_t>(image.Stride());
@@ -117,5 +121,10 @@ void ScaleImage(Image& image, int32_t newWidth, int32_t newHeight)
         previousY = y;
         accY += stepY;
     }
-    image.ReplaceImage(std::move(target));
+    return target;
+}
+
+void ScaleImage(Image& image, PixelSize size)
+{
+    image.ReplaceImage(ScaledImage(image, size));
 }

@@ -189,9 +189,9 @@ void MapTone(Image& image, const ToneTable& table)
     })(image, table);
 }
 
-void ApplyBrightContrast(Image& image, std::span<const ChannelParams, 3> params)
+void ApplyBrightContrast(Image& image, const ToneSettings& settings)
 {
-    const ToneTable table = BuildToneTable(params);
+    const ToneTable table = BuildToneTable(settings.Channels);
     MapTone(image, table);
 }
 

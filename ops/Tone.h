@@ -20,6 +20,15 @@ struct ChannelParams {
     int32_t Offset = 0;        // shift in levels, -256..256
     int32_t Brightness = 0;    // brightness control, -100..100
     int32_t Contrast = 0;      // contrast control, -100..100
+
+    bool operator==(const ChannelParams&) const = default;
+};
+
+// What the tone curve command applies: the lines of red, green and blue.
+struct ToneSettings {
+    std::array<ChannelParams, 3> Channels{};   // 0 red, 1 green, 2 blue
+
+    bool operator==(const ToneSettings&) const = default;
 };
 
 // The range of both controls.
@@ -46,10 +55,10 @@ ChannelParams ChannelSettings(int32_t brightness, int32_t contrast);
 using ToneTable = std::array<uint8_t, 768>;
 ToneTable BuildToneTable(std::span<const ChannelParams, 3> params);
 
-// Rewrites every pixel of the image through the tables of params[0] (red,
-// byte 2 of a pixel), params[1] (green, byte 1) and params[2] (blue, byte 0).
-// Size, headers and padding bytes are left alone. Touches no flag.
-void ApplyBrightContrast(Image& image, std::span<const ChannelParams, 3> params);
+// Rewrites every pixel of the image through the tables of the red line
+// (byte 2 of a pixel), the green (byte 1) and the blue (byte 0). Size,
+// headers and padding bytes are left alone. Touches no flag.
+void ApplyBrightContrast(Image& image, const ToneSettings& settings);
 
 // The pixel pass alone; from the Avx512Vbmi level on, 64 bytes at a time by
 // byte permutes.

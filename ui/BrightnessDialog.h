@@ -1,7 +1,7 @@
 // The brightness and contrast dialog: a tone line per colour channel, or one
 // for all three, set with a brightness and a contrast control (each a slider
 // with an edit box), and a graph of the current channel's line. After OK the
-// tone curve reads toneCurve().
+// tone curve command reads settings().
 //
 // The handlers call one another through the controls, and the chains end
 // because each control reports a change only when there is one: a slider
@@ -14,7 +14,6 @@
 #include "ui/ModalDialog.h"
 
 #include <array>
-#include <span>
 
 class QLineEdit;
 class QPainter;
@@ -29,8 +28,11 @@ public:
 
     explicit BrightnessDialog(QWidget* parent = nullptr);
 
-    // The lines of red, green and blue for the tone curve.
-    std::span<const ChannelParams, 3> toneCurve() const { return std::span(params_).first<3>(); }
+    // The lines of red, green and blue that the controls set: what OK
+    // accepts (OK checks nothing), and after ModalResult::Ok what it
+    // accepted.
+    ToneSettings currentSettings() const { return {{params_[0], params_[1], params_[2]}}; }
+    ToneSettings settings() const { return currentSettings(); }
     // One channel set, and the set the controls edit.
     const ChannelParams& channelParams(int channel) const { return params_[static_cast<size_t>(channel)]; }
     int channel() const { return channel_; }
@@ -44,7 +46,7 @@ public:
 
 signals:
     // The tone curve changed: a slider moved, a value was typed, another
-    // channel was chosen. Read toneCurve() for the new one.
+    // channel was chosen. Read currentSettings() for the new one.
     void settingsChanged();
 
 private:

@@ -19,5 +19,5 @@ void runGuarded(const std::function<void()>& command)
         message = msg::UnknownError;
     }
     if (message)
-        messageBox(message, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(message, msg::Error, MessageKind::Error);
 }

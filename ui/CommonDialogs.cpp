@@ -21,15 +21,3 @@ std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner)
 {
     return platform().chooseColor(initial, owner);
 }
-
-QColor toQColor(RgbColor colour)
-{
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
-                  static_cast<int>(colour >> 16 & 0xFF));
-}
-
-RgbColor fromQColor(const QColor& colour)
-{
-    return static_cast<RgbColor>(colour.red()) | static_cast<RgbColor>(colour.green()) << 8 |
-           static_cast<RgbColor>(colour.blue()) << 16;
-}

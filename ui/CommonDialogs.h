@@ -4,15 +4,9 @@
 
 #include "ui/PlatformBackend.h"
 
-#include <QColor>
-
 // The editor's file dialogs: BMP files first, then every file.
 FileDialogSettings bmpFileDialogSettings(const QString& fileName = QString(), const QString& folder = QString());
 
 std::optional<QString> chooseOpenFile(const FileDialogSettings& settings, QWidget* owner);
 std::optional<QString> chooseSaveFile(const FileDialogSettings& settings, QWidget* owner);
 std::optional<RgbColor> chooseColor(RgbColor initial, QWidget* owner);
-
-// Colour conversions between 0x00BBGGRR and Qt.
-QColor toQColor(RgbColor colour);
-RgbColor fromQColor(const QColor& colour);

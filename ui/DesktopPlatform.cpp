@@ -1,6 +1,5 @@
 #include "ui/DesktopPlatform.h"
 
-#include "ui/CommonDialogs.h"
 #include "ui/FileDialogFactory.h"
 #include "ui/ModalDialog.h"
 
@@ -35,15 +34,14 @@ private:
     QPointer<QWidget> window_;
 };
 
-QMessageBox::Icon messageIcon(int flags)
+QMessageBox::Icon messageIcon(MessageKind kind)
 {
-    switch (flags & MessageFlags::IconMask) {
-    case MessageFlags::IconError: return QMessageBox::Critical;
-    case MessageFlags::IconQuestion: return QMessageBox::Question;
-    case MessageFlags::IconWarning: return QMessageBox::Warning;
-    case MessageFlags::IconInformation: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    switch (kind) {
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Question: return QMessageBox::Question;
     }
+    return QMessageBox::NoIcon;
 }
 
 std::optional<QString> runFileDialog(const FileDialogSettings& settings, QWidget* owner, FileDialogMode mode)
@@ -57,11 +55,11 @@ std::optional<QString> runFileDialog(const FileDialogSettings& settings, QWidget
 
 }  // namespace
 
-MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& caption, int flags)
+MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& caption, MessageKind kind)
 {
     RestoreFocus restore;
-    const bool yesNoCancel = (flags & MessageFlags::ButtonsMask) == MessageFlags::YesNoCancel;
-    QMessageBox box(messageIcon(flags), caption, text,
+    const bool yesNoCancel = kind == MessageKind::Question;
+    QMessageBox box(messageIcon(kind), caption, text,
                     yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);

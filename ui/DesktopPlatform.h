@@ -11,7 +11,7 @@ class QApplication;
 
 class DesktopPlatform : public PlatformBackend {
 public:
-    MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override;
+    MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind) override;
     ModalResult showModal(ModalDialog& dialog) override;
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;

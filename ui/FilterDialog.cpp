@@ -217,6 +217,6 @@ void FilterDialog::characterTyped(QChar key)
     float value = 0.0f;
     if (readCoefficient(grid_->cellText(grid_->currentColumn(), grid_->currentRow()), value))
         return;   // the value is stored as it is typed, not here
-    messageBox(msg::CoefficientNotNumber, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+    messageBox(msg::CoefficientNotNumber, msg::Error, MessageKind::Error);
     showKernel();
 }

@@ -2,7 +2,7 @@
 // and its coefficients, typed into a grid, loaded from a preset or
 // normalised to sum to 1. The dialog holds the kernel itself, so the kernel
 // lasts from one showing to the next whether the dialog closed with OK or
-// with Cancel; the convolution command reads it after OK.
+// with Cancel; the convolution command reads settings() after OK.
 #pragma once
 
 #include "ops/filter/Filter.h"
@@ -23,11 +23,16 @@ public:
     // coefficient. Every coefficient must be finite.
     void setKernel(const FilterKernel& kernel);
 
+    // The kernel in force: what OK accepts (OK checks nothing), and after
+    // ModalResult::Ok what it accepted.
+    FilterSettings currentSettings() const { return kernel_; }
+    FilterSettings settings() const { return kernel_; }
+
     void prepareToShow() override;
 
 signals:
     // The kernel in force changed: its size, a preset, the normalisation or
-    // a typed coefficient. Read kernel() for the new one.
+    // a typed coefficient. Read currentSettings() for the new one.
     void settingsChanged();
 
 private:

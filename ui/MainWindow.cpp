@@ -10,6 +10,7 @@
 #include "ui/DesignUnits.h"
 #include "ui/ImageArea.h"
 #include "ui/ImageView.h"
+#include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
@@ -68,9 +69,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     rotateDialog_ = new RotateDialog(this);
     brightnessDialog_ = new BrightnessDialog(this);
     filterDialog_ = new FilterDialog(this);
-    preview_ = new PreviewRunner(this);
-    preview_->setObjectName(QStringLiteral("previewRunner"));
-    connect(preview_, &PreviewRunner::pictureReady, this, &MainWindow::showPreview);
+    preview_ = new LivePreview(session_.Document(), area_, statusLabel_, this);
+    preview_->setObjectName(QStringLiteral("livePreview"));
 
     // Centred on the screen.
     resize(startSize(QSize(scaled(1088), scaled(772))));
@@ -79,13 +79,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
 
-    createImage(StartSide, StartSide, White);
+    createImage({{StartSide, StartSide}, White});
 }
 
 MainWindow::~MainWindow()
 {
     // The preview's worker reads the document: it ends first.
-    preview_->stop();
+    delete preview_;
 }
 
 QSize MainWindow::startSize(QSize designSize) const
@@ -157,22 +157,17 @@ void MainWindow::setDocument(ImageDocument doc)
     updateCaption();
 }
 
-void MainWindow::createImage(int32_t width, int32_t height, RgbColor colour)
+void MainWindow::createImage(const NewImageSettings& settings)
 {
     Presentation next;
-    session_.NewImage(width, height, colour, preparing(next));
+    session_.NewImage(settings, preparing(next));
     present(std::move(next));
     updateCaption();
 }
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
 {
-    return {presentImage(doc), sizeText(doc.Width(), doc.Height())};
-}
-
-QString MainWindow::sizeText(int width, int height)
-{
-    return uiText(uitext::StatusSize).arg(width).arg(height);
+    return {presentImage(doc), statusSizeText(doc.Width(), doc.Height())};
 }
 
 EditSession::Prepare MainWindow::preparing(Presentation& presentation) const
@@ -205,7 +200,7 @@ bool MainWindow::loadFile(const std::string& fileName)
             setDocument(std::move(loaded));
     }
     if (error != BmpError::None) {
-        messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(MessageText(error), msg::Error, MessageKind::Error);
         return false;
     }
     lastFolder_ = folderForDialog(fileName);
@@ -220,7 +215,7 @@ bool MainWindow::saveFile(const std::string& fileName)
         error = SaveDocument(document(), fileName);
     }
     if (error != BmpError::None) {
-        messageBox(MessageText(error), msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(MessageText(error), msg::Error, MessageKind::Error);
         return false;
     }
     session_.Saved(fileName);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "core/EditSession.h"
-#include "ui/PreviewRunner.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -21,6 +20,7 @@ class BrightnessDialog;
 class FilterDialog;
 class ImageArea;
 class ImageView;
+class LivePreview;
 class NewImageDialog;
 class PictureContextMenu;
 class QLabel;
@@ -51,7 +51,7 @@ public:
     void setDocument(ImageDocument doc);
     // What New does once its dialog is answered: a blank untitled image,
     // whose colour becomes the background.
-    void createImage(int32_t width, int32_t height, RgbColor colour);
+    void createImage(const NewImageSettings& settings);
     // The picture as the window shows it.
     const QImage& picture() const;
 
@@ -136,37 +136,31 @@ private:
         QString status;
     };
     Presentation prepare(const ImageDocument& doc) const;
-    // The status line's text for a picture of that size.
-    static QString sizeText(int width, int height);
     void present(Presentation&& presentation);
     // The session's verb for prepare, filling presentation.
     EditSession::Prepare preparing(Presentation& presentation) const;
     void updateCaption();
-    // Runs operation on the image as one undoable step, under the busy
-    // cursor, and shows the result. operation returns false when it left
-    // the image as it was (a refused rotation): no step is kept then, and
-    // nothing is shown again. Returns what operation returned.
-    bool runOperation(const EditSession::Operation& operation);
-    // The same for an operation that always changes the image.
+    // Takes step, a verb of the session given what prepares the picture and
+    // the status line, under the busy cursor, and shows what it prepared.
+    // False, with nothing shown again, when the verb took no step.
+    bool takeStep(const std::function<bool(const EditSession::Prepare&)>& step);
+    // Runs operation on the image in place as one undoable step.
     void applyOperation(const std::function<void(Image&)>& operation);
+    // Replaces the image by the one transform makes of it as one undoable
+    // step, the old image kept for undo as it is. False when transform made
+    // none (a refused rotation).
+    bool replaceImage(const EditSession::Transform& transform);
     // Takes a step back or forward in the history and shows it.
     void stepHistory(bool (EditSession::*step)(const EditSession::Prepare&));
     void showZoom();
-
-    // The live preview while a dialog is open (MainWindowPreview.cpp): the
-    // picture shows the result of the dialog's settings, computed away from
-    // this thread, while the document stays as it is. beginPreview starts
-    // it, settings giving the dialog's current settings as a request
-    // (nothing for settings it would refuse) and follow the connection that
-    // calls followPreview() on every change; endPreview stops it and puts
-    // the document's picture, its size and the scroll position back. Given
-    // the key of the settings accepted with OK, it returns their result
-    // when the preview finished it, for the command to install.
-    void beginPreview(QMetaObject::Connection follow, std::function<std::optional<PreviewRequest>()> settings);
-    void followPreview();
-    void showPreview(const QImage& picture);
-    std::optional<Image> endPreview(const PreviewKey* accepted = nullptr) noexcept;
-    void restorePreviewScroll();
+    // The command of a previewing dialog: while the dialog is open the
+    // picture shows the result of its settings (LivePreview); after OK the
+    // result of the accepted settings becomes the image as one undoable
+    // step, the preview's own when it has it. A refused operation leaves the
+    // image as it was and keeps no step; it is presented again and marked
+    // changed all the same, then its message shows.
+    template <class Dialog>
+    void runPreviewed(Dialog& dialog);
 
     void openDropped(const std::string& fileName);
     // The folder a file dialog starts in: the current file's, else the one
@@ -183,11 +177,7 @@ private:
     QLabel* zoomLabel_ = nullptr;
     std::string lastOpened_;   // proposed by the next open dialog
     QString lastFolder_;   // of the last file loaded or saved
-    PreviewRunner* preview_ = nullptr;
-    QMetaObject::Connection previewFollow_;
-    std::function<std::optional<PreviewRequest>()> previewSettings_;
-    QPoint previewScroll_;        // the scroll bars' values when the preview began
-    bool previewShown_ = false;   // the view shows a preview, not the document
+    LivePreview* preview_ = nullptr;
 
     NewImageDialog* newImageDialog_ = nullptr;
     ScaleDialog* scaleDialog_ = nullptr;

@@ -24,7 +24,7 @@ void MainWindow::paste()
         return;
     // Known to be refused before anything is asked: Open's size message.
     if (!FitsImageLimit(picture)) {
-        messageBox(msg::TooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::TooLarge, msg::Error, MessageKind::Error);
         return;
     }
     if (!maybeSave())

@@ -1,18 +1,20 @@
-// The commands of the main window's menus.
+// The commands of the main window's menus, undo and redo, and the runner
+// that takes each as one step of the editing session.
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
 #include "ops/filter/Filter.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
-#include "ops/Rotate.h"
+#include "ops/ResultImage.h"
 #include "ops/Scale.h"
-#include "ops/Tone.h"
 #include "ui/BrightnessDialog.h"
+#include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
+#include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
@@ -22,12 +24,55 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>& step)
+{
+    BusyCursor busy;
+    Presentation next;
+    if (!step(preparing(next)))
+        return false;
+    present(std::move(next));
+    return true;
+}
+
+void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
+{
+    takeStep([this, &operation](const EditSession::Prepare& prepare) {
+        return session_.Apply(
+            [&operation](Image& image) {
+                operation(image);
+                return true;
+            },
+            prepare);
+    });
+}
+
+bool MainWindow::replaceImage(const EditSession::Transform& transform)
+{
+    return takeStep(
+        [this, &transform](const EditSession::Prepare& prepare) { return session_.Replace(transform, prepare); });
+}
+
+void MainWindow::undo()
+{
+    stepHistory(&EditSession::Undo);
+}
+
+void MainWindow::redo()
+{
+    stepHistory(&EditSession::Redo);
+}
+
+void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
+{
+    takeStep([this, step](const EditSession::Prepare& prepare) { return (session_.*step)(prepare); });
+}
+
 bool MainWindow::maybeSave()
 {
     if (!isModified())
         return true;
     const QString text = uiText(msg::SaveChanges).arg(displayFileName(document().FileName));
-    switch (messageBox(text, uiText(msg::Warning), MessageFlags::YesNoCancel | MessageFlags::IconQuestion)) {
+    switch (messageBox(text, uiText(msg::Warning), MessageKind::Question)) {
     case MessageAnswer::Yes:
         // The pending command goes on only when the changes are safe: a
         // cancelled Save as or a file that could not be written keeps the
@@ -53,8 +98,7 @@ void MainWindow::newImage()
 {
     if (!maybeSave() || newImageDialog_->showModal() != ModalResult::Ok)
         return;
-    const NewImageSettings chosen = newImageDialog_->settings();
-    createImage(chosen.size.width, chosen.size.height, chosen.background);
+    createImage(newImageDialog_->settings());
 }
 
 void MainWindow::open()
@@ -75,7 +119,7 @@ void MainWindow::open()
     // opens nothing.
     const std::optional<std::string> fileName = fileNameFromText(*chosen);
     if (!fileName) {
-        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::CannotOpen, msg::Error, MessageKind::Error);
         return;
     }
     openFile(*fileName);
@@ -110,7 +154,7 @@ void MainWindow::saveAs()
     // is not written.
     const std::optional<std::string> fileName = fileNameFromText(*chosen);
     if (!fileName) {
-        messageBox(msg::CannotWrite, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::CannotWrite, msg::Error, MessageKind::Error);
         return;
     }
     saveFile(*fileName);
@@ -136,8 +180,8 @@ void MainWindow::scale()
     scaleDialog_->setCurrentSize({document().Width(), document().Height()});
     if (scaleDialog_->showModal() != ModalResult::Ok)
         return;
-    const ImageSize size = scaleDialog_->imageSize();
-    applyOperation([size](Image& image) { ScaleImage(image, size.width, size.height); });
+    const PixelSize size = scaleDialog_->imageSize();
+    replaceImage([size](const Image& current) { return std::optional(ScaledImage(current, size)); });
 }
 
 void MainWindow::mirrorLeftRight()
@@ -150,56 +194,43 @@ void MainWindow::mirrorTopBottom()
     applyOperation([](Image& image) { FlipVertical(image); });
 }
 
-// A refused rotation leaves the image as it was and keeps no undo step; it
-// is presented again and marked changed all the same, then its message
-// shows. While the dialog is open the picture shows the rotation of its
-// current settings, the document's own picture where they would be refused.
-void MainWindow::rotate()
+template <class Dialog>
+void MainWindow::runPreviewed(Dialog& dialog)
 {
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
-    beginPreview(connect(rotateDialog_, &RotateDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this]() -> std::optional<PreviewRequest> {
-                     const std::optional<RotateSettings> current = rotateDialog_->currentSettings();
-                     if (!current)
-                         return std::nullopt;
-                     return RotatePreview(current->angle, current->resize, session_.Background());
-                 });
-    if (rotateDialog_->showModal() != ModalResult::Ok)
+    const auto previewEnds = qScopeGuard([this] { preview_->end(); });
+    preview_->begin(dialog);
+    if (dialog.showModal() != ModalResult::Ok)
         return;
-    const RotateSettings chosen = rotateDialog_->settings();
-    const PreviewKey key = RotateKey(chosen.angle, chosen.resize);
-    std::optional<Image> previewed = endPreview(&key);
-    const RgbColor background = session_.Background();
-    const bool rotated = runOperation([chosen, background, &previewed](Image& image) {
-        if (previewed) {
-            image.ReplaceImage(std::move(*previewed));
-            return true;
+    const auto chosen = dialog.settings();
+    std::optional<Image> previewed = preview_->end(chosen);
+    const char* refusal = nullptr;
+    const bool made = replaceImage([&chosen, &previewed, &refusal](const Image& current) -> std::optional<Image> {
+        if (previewed)
+            return std::move(previewed);
+        Checked<Image> result = ResultOf(current, chosen);
+        if (!result.Ok()) {
+            refusal = result.Refusal();
+            return std::nullopt;
         }
-        return RotateImage(image, chosen.resize, chosen.angle, background) != RotateOutcome::TooLarge;
+        return std::move(result).Value();
     });
-    if (!rotated) {
+    if (!made) {
         present(prepare(document()));
         session_.MarkChanged();
-        messageBox(msg::RotateTooLarge, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(refusal, msg::Error, MessageKind::Error);
     }
 }
 
-// While the dialog is open the picture shows the tone curve of its settings.
+// A rotation too large for the image limit is refused.
+void MainWindow::rotate()
+{
+    rotateDialog_->setBackground(session_.Background());
+    runPreviewed(*rotateDialog_);
+}
+
 void MainWindow::brightnessContrast()
 {
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
-    beginPreview(connect(brightnessDialog_, &BrightnessDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this] { return std::optional(TonePreview(brightnessDialog_->toneCurve())); });
-    if (brightnessDialog_->showModal() != ModalResult::Ok)
-        return;
-    const PreviewKey key = ToneKey(brightnessDialog_->toneCurve());
-    std::optional<Image> previewed = endPreview(&key);
-    applyOperation([this, &previewed](Image& image) {
-        if (previewed)
-            image.ReplaceImage(std::move(*previewed));
-        else
-            ApplyBrightContrast(image, brightnessDialog_->toneCurve());
-    });
+    runPreviewed(*brightnessDialog_);
 }
 
 // Marked as a change even when the image is too small for the blur to
@@ -210,20 +241,7 @@ void MainWindow::blur()
 }
 
 // Whatever the user changed in the kernel dialog stays there, OK or not.
-// While it is open the picture shows the filter of its kernel.
 void MainWindow::customFilter()
 {
-    const auto previewEnds = qScopeGuard([this] { endPreview(); });
-    beginPreview(connect(filterDialog_, &FilterDialog::settingsChanged, this, &MainWindow::followPreview),
-                 [this] { return std::optional(FilterPreview(filterDialog_->kernel())); });
-    if (filterDialog_->showModal() != ModalResult::Ok)
-        return;
-    const PreviewKey key = FilterKey(filterDialog_->kernel());
-    std::optional<Image> previewed = endPreview(&key);
-    applyOperation([this, &previewed](Image& image) {
-        if (previewed)
-            image.ReplaceImage(std::move(*previewed));
-        else
-            ApplyFilter(image, filterDialog_->kernel());
-    });
+    runPreviewed(*filterDialog_);
 }

@@ -1,17 +1,18 @@
-// What the main window offers beyond its menus: undo and redo, the keys of
-// the view and the context menu on the picture, files dropped on the window,
-// and where the file dialogs start.
+// What the main window offers beyond its menus: the keys without a menu item
+// and the context menu on the picture, the zoom, files dropped on the
+// window, and where the file dialogs start.
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
-#include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/CommandGuard.h"
 #include "ui/DesignUnits.h"
 #include "ui/FileNames.h"
 #include "ui/ImageArea.h"
 #include "ui/ImageView.h"
+#include "ui/LivePreview.h"
 #include "ui/PictureContextMenu.h"
+#include "ui/PlatformBackend.h"
 #include "ui/Texts.h"
 
 #include <QAction>
@@ -79,42 +80,6 @@ void MainWindow::createShortcuts()
             contextMenu_->addItem(uiText(shortcut.menuCaption), action, shortcut.canAct);
         }
     }
-}
-
-bool MainWindow::runOperation(const EditSession::Operation& operation)
-{
-    BusyCursor busy;
-    Presentation next;
-    if (!session_.Apply(operation, preparing(next)))
-        return false;
-    present(std::move(next));
-    return true;
-}
-
-void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
-{
-    runOperation([&operation](Image& image) {
-        operation(image);
-        return true;
-    });
-}
-
-void MainWindow::undo()
-{
-    stepHistory(&EditSession::Undo);
-}
-
-void MainWindow::redo()
-{
-    stepHistory(&EditSession::Redo);
-}
-
-void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
-{
-    BusyCursor busy;
-    Presentation next;
-    if ((session_.*step)(preparing(next)))
-        present(std::move(next));
 }
 
 int MainWindow::zoomStep() const
@@ -197,7 +162,7 @@ void MainWindow::openDropped(const std::string& fileName)
     // A program that made the link from text may have named another file
     // that reads the same: such a name opens nothing.
     if (!unmistakableFileName(fileName)) {
-        messageBox(msg::CannotOpen, msg::Error, MessageFlags::Ok | MessageFlags::IconError);
+        messageBox(msg::CannotOpen, msg::Error, MessageKind::Error);
         return;
     }
     openFile(fileName);

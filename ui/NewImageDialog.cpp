@@ -1,6 +1,7 @@
 #include "ui/NewImageDialog.h"
 
 #include "ui/CommonDialogs.h"
+#include "ui/PlatformBackend.h"
 #include "ui/Texts.h"
 
 #include <QLabel>

@@ -4,6 +4,7 @@
 // a rejected OK.
 #pragma once
 
+#include "core/EditSession.h"
 #include "ui/SizeDialog.h"
 
 #include <QWidget>
@@ -32,11 +33,6 @@ protected:
 
 private:
     RgbColor color_ = 0xFFFFFF;
-};
-
-struct NewImageSettings {
-    ImageSize size;
-    RgbColor background = 0;
 };
 
 class NewImageDialog : public SizeDialog {

@@ -1,12 +1,14 @@
 // The seam between the editor and the desktop: message boxes, modal dialogs
 // and the common file and colour dialogs. Windows and commands reach the
-// desktop only through platform(), so that a test can put a scripted backend
-// in place of DesktopPlatform and answer every question, dialog and file name
-// itself.
+// desktop only through platform(), the backend that the program installs:
+// main() installs DesktopPlatform, and a test its own (tests/support's
+// ScriptedPlatform answers every question, dialog and file name from a
+// script).
 #pragma once
 
 #include "core/Document.h"
 
+#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -14,20 +16,16 @@
 class ModalDialog;
 class QWidget;
 
-// Message box flags: the buttons in the low four bits, the icon in the next
-// four.
-namespace MessageFlags {
-inline constexpr int Ok = 0x00;
-inline constexpr int YesNoCancel = 0x03;
-inline constexpr int ButtonsMask = 0x0F;
-inline constexpr int IconError = 0x10;
-inline constexpr int IconQuestion = 0x20;
-inline constexpr int IconWarning = 0x30;
-inline constexpr int IconInformation = 0x40;
-inline constexpr int IconMask = 0xF0;
-}  // namespace MessageFlags
+// The kinds of message box the editor shows, each with its icon and buttons.
+enum class MessageKind {
+    Error,      // the error icon and OK: every failure
+    Warning,    // the warning icon and OK: a typed size out of range
+    Question,   // the question icon and Yes, No and Cancel: whether to save changes
+};
 
-// The button a message box was closed with.
+// The button a message box was closed with: Ok from an Error or a Warning
+// box, however it was closed; Yes, No or Cancel from a Question, Cancel also
+// for Esc and the close box.
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 // How a modal dialog ended: None while it is open, Ok from the dialog's own
@@ -49,7 +47,7 @@ struct FileDialogSettings {
 class PlatformBackend {
 public:
     virtual ~PlatformBackend() = default;
-    virtual MessageAnswer messageBox(const QString& text, const QString& caption, int flags) = 0;
+    virtual MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind) = 0;
     // Shows the dialog modally and returns how it ended.
     virtual ModalResult showModal(ModalDialog& dialog) = 0;
     // The chosen path, or nothing when cancelled. A save dialog asks before
@@ -63,10 +61,17 @@ public:
     virtual void showBusy(bool busy) = 0;
 };
 
+// The installed backend. Reaching the desktop with none installed is a
+// fault of the program: it ends with a message saying so.
 PlatformBackend& platform();
-// Puts backend in place of the desktop; nullptr puts the desktop back.
+// Installs backend, which must outlive its use; nullptr uninstalls it.
 void setPlatform(PlatformBackend* backend);
 
 // A modal message box through the platform.
-MessageAnswer messageBox(const QString& text, const QString& caption, int flags);
-MessageAnswer messageBox(const char* text, const char* caption, int flags);
+MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind);
+MessageAnswer messageBox(const char* text, const char* caption, MessageKind kind);
+
+// Colours between 0x00BBGGRR, as the backend's colour choice gives them,
+// and Qt.
+QColor toQColor(RgbColor colour);
+RgbColor fromQColor(const QColor& colour);

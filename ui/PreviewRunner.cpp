@@ -1,87 +1,18 @@
 #include "ui/PreviewRunner.h"
 
-#include "ops/ResultImage.h"
-#include "ui/ImageView.h"
-
 #include <QScopeGuard>
 
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <exception>
 #include <utility>
 
-namespace {
-
-template <class T>
-void AppendBytes(PreviewKey& key, const T& value)
-{
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    key.append(bytes, sizeof(T));
-}
-
-}  // namespace
-
-PreviewKey ToneKey(std::span<const ChannelParams, 3> params)
-{
-    PreviewKey key = "tone";
-    for (const ChannelParams& channel : params) {
-        AppendBytes(key, channel.Gain);
-        AppendBytes(key, channel.Offset);
-    }
-    return key;
-}
-
-PreviewRequest TonePreview(std::span<const ChannelParams, 3> params)
-{
-    std::array<ChannelParams, 3> copy;
-    std::copy(params.begin(), params.end(), copy.begin());
-    return {ToneKey(params), [copy](const ImageDocument& source) -> std::optional<Image> {
-                return ToneResult(source, copy);
-            }};
-}
-
-PreviewKey FilterKey(const FilterKernel& kernel)
-{
-    PreviewKey key = "filter";
-    AppendBytes(key, kernel.Size);
-    for (int r = 0; r < kernel.Size; ++r)
-        for (int c = 0; c < kernel.Size; ++c)
-            AppendBytes(key, kernel.At(r, c));
-    return key;
-}
-
-PreviewRequest FilterPreview(const FilterKernel& kernel)
-{
-    return {FilterKey(kernel), [kernel](const ImageDocument& source) -> std::optional<Image> {
-                return FilterResult(source, kernel);
-            }};
-}
-
-PreviewKey RotateKey(float angle, bool resize)
-{
-    PreviewKey key = "rotate";
-    AppendBytes(key, angle);
-    key += resize ? '1' : '0';
-    return key;
-}
-
-PreviewRequest RotatePreview(float angle, bool resize, RgbColor background)
-{
-    return {RotateKey(angle, resize), [angle, resize, background](const ImageDocument& source) {
-                return RotateResult(source, resize, angle, background);
-            }};
-}
-
-PreviewRunner::PreviewRunner(QObject* parent) : QObject(parent) {}
+PreviewRunner::PreviewRunner(Present present, QObject* parent) : QObject(parent), present_(std::move(present)) {}
 
 PreviewRunner::~PreviewRunner()
 {
     stop();
 }
 
-void PreviewRunner::start(const ImageDocument& source)
+void PreviewRunner::start(const Image& source)
 {
     stop();
     {
@@ -92,7 +23,7 @@ void PreviewRunner::start(const ImageDocument& source)
     }
     active_ = true;
     off_ = false;
-    newestKey_.reset();
+    newestSettings_.reset();
     result_.reset();
     // Nothing on its way from an earlier showing matches from here on.
     reported_ = ++requested_;
@@ -105,17 +36,17 @@ void PreviewRunner::start(const ImageDocument& source)
     }
 }
 
-void PreviewRunner::request(std::optional<PreviewRequest> request)
+void PreviewRunner::request(Checked<PreviewRequest> request)
 {
     if (!active_ || off_)
         return;
-    if (request && newestKey_ == request->key)
+    if (request.Ok() && newestSettings_ == request.Value().settings)
         return;
     // Whatever was kept or is on its way belongs to older settings now.
     result_.reset();
     const uint64_t generation = ++requested_;
-    if (!request) {
-        newestKey_.reset();
+    if (!request.Ok()) {
+        newestSettings_.reset();
         {
             std::lock_guard lock(mutex_);
             pending_.reset();
@@ -123,13 +54,13 @@ void PreviewRunner::request(std::optional<PreviewRequest> request)
             finished_.reset();
         }
         reported_ = generation;
-        emit pictureReady(QImage());
+        emit pictureReady(QImage(), QString::fromUtf8(request.Refusal()));
         return;
     }
-    newestKey_ = request->key;
+    newestSettings_ = request.Value().settings;
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(request);
+        pending_ = std::move(request).Value();
         pendingGeneration_ = generation;
         finished_.reset();
     }
@@ -151,7 +82,7 @@ void PreviewRunner::stop()
     if (active_ && !off_)
         if (std::unique_ptr<Outcome> outcome = takeFinished(requested_); outcome && !outcome->failed) {
             result_ = std::move(outcome->image);
-            resultKey_ = std::move(outcome->key);
+            resultSettings_ = std::move(outcome->settings);
         }
     {
         std::lock_guard lock(mutex_);
@@ -167,27 +98,27 @@ bool PreviewRunner::isComputing() const
     return computing_;
 }
 
-std::optional<Image> PreviewRunner::takeResult(const PreviewKey& key)
+std::optional<Image> PreviewRunner::takeResult(const PreviewSettings& settings)
 {
-    std::optional<ImageDocument> kept = std::move(result_);
-    result_.reset();
-    if (!kept || resultKey_ != key)
+    std::optional<Image> kept = std::move(result_);
+    dropResult();
+    if (!kept || resultSettings_ != settings)
         return std::nullopt;
-    return std::move(static_cast<Image&>(*kept));
+    return kept;
 }
 
 void PreviewRunner::work()
 {
     for (;;) {
-        PreviewRequest job;
+        std::optional<PreviewRequest> job;
         uint64_t generation = 0;
-        const ImageDocument* source = nullptr;
+        const Image* source = nullptr;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || pending_; });
             if (stopping_)
                 return;
-            job = std::move(*pending_);
+            job = std::move(pending_);
             pending_.reset();
             generation = pendingGeneration_;
             source = source_;
@@ -205,9 +136,9 @@ void PreviewRunner::work()
         } catch (...) {
             continue;
         }
-        outcome->key = std::move(job.key);
         try {
-            std::optional<Image> image = job.compute(*source);
+            outcome->settings = std::move(job->settings);
+            Checked<Image> made = job->compute(*source);
             // Settings that were changed meanwhile need no picture; once
             // the showing ends, only OK may still take the image.
             bool present = true;
@@ -217,11 +148,12 @@ void PreviewRunner::work()
                     continue;
                 present = !stopping_;
             }
-            if (image) {
-                outcome->image.emplace();
-                outcome->image->ReplaceImage(std::move(*image));
+            if (made.Ok()) {
+                outcome->image = std::move(made).Value();
                 if (present)
-                    outcome->picture = presentImage(*outcome->image);
+                    outcome->picture = present_(*outcome->image);
+            } else {
+                outcome->refusal = made.Refusal();
             }
         } catch (...) {
             // Most likely no memory for another image: the preview gives
@@ -265,12 +197,13 @@ void PreviewRunner::deliver(uint64_t generation)
     if (outcome->failed) {
         off_ = true;
         result_.reset();
-        emit pictureReady(QImage());
+        emit pictureReady(QImage(), QString());
         return;
     }
     result_ = std::move(outcome->image);
-    resultKey_ = std::move(outcome->key);
+    resultSettings_ = std::move(outcome->settings);
     const QImage picture = std::move(outcome->picture);
+    const QString refusal = outcome->refusal ? QString::fromUtf8(outcome->refusal) : QString();
     outcome.reset();
-    emit pictureReady(picture);
+    emit pictureReady(picture, refusal);
 }

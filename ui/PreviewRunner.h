@@ -4,68 +4,105 @@
 //
 // Each request replaces the one not yet begun; a result whose settings are
 // no longer the newest is dropped, never shown. The document stays as it
-// is: the worker reads the source only, runs the operation on a copy of its
-// own, and keeps the newest finished result so that OK can install it
-// instead of computing it again. stop() ends the thread, after the
-// computation it is in, before the source may change.
+// is: the worker reads the source only, the operation makes its result
+// beside it, and the worker keeps the newest finished result so that OK can
+// install it instead of computing it again. stop() ends the thread, after
+// the computation it is in, before the source may change.
 //
 // Memory: the newest finished result is the one image kept beside the
 // source (its picture goes to the window, in place of the source's); a
 // result of older settings is released as soon as newer ones are asked for.
-// A running computation holds its copy of the source and what its operation
-// allocates.
+// A running computation holds what its operation allocates.
 #pragma once
 
+#include "core/Checked.h"
 #include "core/Document.h"
-#include "ops/filter/Filter.h"
-#include "ops/Tone.h"
+#include "ops/ResultImage.h"
 
 #include <QImage>
 #include <QObject>
+#include <QString>
 
+#include <any>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
-#include <string>
 #include <thread>
 
-// The settings a result is made from, as bytes: two requests with the same
-// key give the same image.
-using PreviewKey = std::string;
+// The settings of any operation, as the value its dialog hands over: two are
+// equal when they are of one type and equal as values (the type's own
+// operator==), and equal settings give the same image.
+class PreviewSettings {
+public:
+    template <class Settings>
+    explicit PreviewSettings(Settings settings)
+        : value_(std::move(settings)), equal_([](const std::any& a, const std::any& b) {
+              return *std::any_cast<Settings>(&a) == *std::any_cast<Settings>(&b);
+          })
+    {
+    }
 
-// One computation: the image that the operation makes of source with the
-// settings of key, or nothing when the operation refuses them.
-struct PreviewRequest {
-    PreviewKey key;
-    std::function<std::optional<Image>(const ImageDocument& source)> compute;
+    bool operator==(const PreviewSettings& other) const
+    {
+        return value_.type() == other.value_.type() && equal_(value_, other.value_);
+    }
+
+private:
+    std::any value_;
+    bool (*equal_)(const std::any&, const std::any&);
 };
+
+// One computation: the image that the operation makes of a source with
+// settings, or why it refuses them.
+struct PreviewRequest {
+    PreviewSettings settings;
+    std::function<Checked<Image>(const Image& source)> compute;
+};
+
+// The request of a dialog's settings, computed by the operation its command
+// runs (ops/ResultImage.h); settings the dialog refuses stay refused.
+template <class Settings>
+PreviewRequest PreviewOf(const Settings& settings)
+{
+    return {PreviewSettings(settings), [settings](const Image& source) { return ResultOf(source, settings); }};
+}
+template <class Settings>
+Checked<PreviewRequest> PreviewOf(const Checked<Settings>& settings)
+{
+    if (!settings.Ok())
+        return Checked<PreviewRequest>::Refused(settings.Refusal());
+    return PreviewOf(settings.Value());
+}
 
 class PreviewRunner : public QObject {
     Q_OBJECT
 public:
-    explicit PreviewRunner(QObject* parent = nullptr);
+    // What the window shows of a result, made on the worker's thread.
+    using Present = std::function<QImage(const Image&)>;
+
+    explicit PreviewRunner(Present present, QObject* parent = nullptr);
     ~PreviewRunner() override;
 
     // Starts the worker thread for one showing of a dialog. source must stay
     // as it is, and alive, until stop().
-    void start(const ImageDocument& source);
-    // Asks for the picture of request, or for the source's own picture when
-    // there is none (settings that the dialog would refuse). A request with
-    // the key of the newest one changes nothing. Ignored before start(),
+    void start(const Image& source);
+    // Asks for the picture of request, or reports the source's own picture
+    // with the refusal of settings the dialog refuses. A request with the
+    // settings of the newest one changes nothing. Ignored before start(),
     // after stop() and once the preview is off.
-    void request(std::optional<PreviewRequest> request);
+    void request(Checked<PreviewRequest> request);
     // Ends the showing: no request is taken any more, the thread ends after
     // the computation it is in and is joined. A picture still on its way is
     // never shown; a computation of the newest settings that finished
     // meanwhile is kept for takeResult().
     void stop();
-    // Takes the finished result made with exactly key's settings, if it is
+    // Takes the finished result made with exactly these settings, if it is
     // there; the kept result is dropped either way.
-    std::optional<Image> takeResult(const PreviewKey& key);
+    std::optional<Image> takeResult(const PreviewSettings& settings);
+    void dropResult() noexcept { result_.reset(); }
 
     // Between start() and stop().
     bool isActive() const { return active_; }
@@ -82,15 +119,17 @@ public:
     bool isOff() const { return off_; }
 
 signals:
-    // The picture to show for the newest settings; a null picture stands
-    // for the source's own picture (settings refused, or the preview off).
-    void pictureReady(const QImage& picture);
+    // The picture to show for the newest settings. A null picture stands
+    // for the source's own picture: with the refusal's words when the
+    // settings are refused, without when the preview is off.
+    void pictureReady(const QImage& picture, const QString& refusal);
 
 private:
     // What one computation made.
     struct Outcome {
-        PreviewKey key;
-        std::optional<ImageDocument> image;   // nothing: the settings were refused
+        std::optional<PreviewSettings> settings;
+        std::optional<Image> image;        // nothing: the settings were refused
+        const char* refusal = nullptr;     // why, then
         QImage picture;
         bool failed = false;
     };
@@ -102,13 +141,15 @@ private:
     // Reports the finished outcome of generation when it is the newest.
     void deliver(uint64_t generation);
 
+    const Present present_;
+
     // Shared with the worker, under mutex_.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<PreviewRequest> pending_;
     uint64_t pendingGeneration_ = 0;
     bool stopping_ = false;
-    const ImageDocument* source_ = nullptr;
+    const Image* source_ = nullptr;
     bool computing_ = false;
     std::unique_ptr<Outcome> finished_;   // the worker's last outcome
     uint64_t finishedGeneration_ = 0;
@@ -119,17 +160,7 @@ private:
     bool off_ = false;
     uint64_t requested_ = 0;   // generation of the newest request
     uint64_t reported_ = 0;    // generation of the newest picture reported
-    std::optional<PreviewKey> newestKey_;
-    std::optional<ImageDocument> result_;   // the newest finished result
-    PreviewKey resultKey_;
+    std::optional<PreviewSettings> newestSettings_;
+    std::optional<Image> result_;   // the newest finished result
+    std::optional<PreviewSettings> resultSettings_;
 };
-
-// The three dialogs' requests, each computed by the operation its command
-// runs (ops/ResultImage.h), and the keys by which OK finds their results.
-// A key holds exactly what the result depends on.
-PreviewKey ToneKey(std::span<const ChannelParams, 3> params);
-PreviewRequest TonePreview(std::span<const ChannelParams, 3> params);
-PreviewKey FilterKey(const FilterKernel& kernel);
-PreviewRequest FilterPreview(const FilterKernel& kernel);
-PreviewKey RotateKey(float angle, bool resize);
-PreviewRequest RotatePreview(float angle, bool resize, RgbColor background);

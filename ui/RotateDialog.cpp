@@ -89,30 +89,29 @@ RotateDialog::RotateDialog(QWidget* parent) : ModalDialog(parent)
     connect(resizeBox_, &QCheckBox::toggled, this, &RotateDialog::settingsChanged);
 }
 
-std::optional<RotateSettings> RotateDialog::currentSettings() const
+Checked<RotateSettings> RotateDialog::currentSettings() const
 {
     RotateSettings current;
-    current.resize = resizeBox_->isChecked();
+    current.Resize = resizeBox_->isChecked();
+    current.Background = background_;
     if (clockwise_->isChecked())
-        current.angle = 90;
+        current.Angle = 90;
     else if (counterClockwise_->isChecked())
-        current.angle = -90;
+        current.Angle = -90;
     else if (halfTurn_->isChecked())
-        current.angle = 180;
-    else if (checkTypedAngle(angleEdit_->text(), current.angle) != AngleCheck::Ok)
-        return std::nullopt;
+        current.Angle = 180;
+    else if (const AngleCheck check = checkTypedAngle(angleEdit_->text(), current.Angle); check != AngleCheck::Ok)
+        return Checked<RotateSettings>::Refused(AngleCheckMessage(check));
     return current;
 }
 
 void RotateDialog::okClicked()
 {
-    const std::optional<RotateSettings> chosen = currentSettings();
-    if (!chosen) {
-        float angle = 0;
-        messageBox(AngleCheckMessage(checkTypedAngle(angleEdit_->text(), angle)), msg::Error,
-                   MessageFlags::Ok | MessageFlags::IconError);
+    const Checked<RotateSettings> chosen = currentSettings();
+    if (!chosen.Ok()) {
+        messageBox(chosen.Refusal(), msg::Error, MessageKind::Error);
         return;
     }
-    settings_ = *chosen;
+    settings_ = chosen.Value();
     setModalResult(ModalResult::Ok);
 }

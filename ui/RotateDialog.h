@@ -3,18 +3,13 @@
 // Created once and kept; nothing is reset between showings.
 #pragma once
 
+#include "core/Checked.h"
+#include "ops/Rotate.h"
 #include "ui/ModalDialog.h"
-
-#include <optional>
 
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
-
-struct RotateSettings {
-    float angle = 0;       // degrees; positive turns the picture clockwise on screen
-    bool resize = false;   // the canvas grows to hold the turned image
-};
 
 class RotateDialog : public ModalDialog {
     Q_OBJECT
@@ -23,9 +18,12 @@ public:
 
     // The choice at the last accepted OK; read only after ModalResult::Ok.
     RotateSettings settings() const { return settings_; }
-    // What OK would accept now, read without a message; nothing while the
-    // typed angle would be refused.
-    std::optional<RotateSettings> currentSettings() const;
+    // What OK would accept now, read without a message; while the typed
+    // angle would be refused, the message OK would show.
+    Checked<RotateSettings> currentSettings() const;
+    // The colour the settings give the pixels the turned picture does not
+    // cover; the command sets it before each showing.
+    void setBackground(RgbColor colour) { background_ = colour; }
 
 signals:
     // A choice, the typed angle or the resize box changed. Read
@@ -35,8 +33,8 @@ signals:
 private:
     // OK (also Enter): "90 по часовой" gives +90, "90 против часовой" -90,
     // "180" 180; "Произвольный:" reads the typed angle with the locale's
-    // decimal separator and checks it (-360..+360), showing an error and
-    // keeping the dialog open when it fails.
+    // decimal separator and checks it (-360..+360), showing the refusal of
+    // currentSettings() and keeping the dialog open when it fails.
     void okClicked();
 
     QRadioButton* clockwise_ = nullptr;
@@ -45,5 +43,6 @@ private:
     QRadioButton* anyAngle_ = nullptr;
     QLineEdit* angleEdit_ = nullptr;
     QCheckBox* resizeBox_ = nullptr;
+    RgbColor background_ = 0xFFFFFF;
     RotateSettings settings_;
 };

@@ -11,8 +11,8 @@ ScaleDialog::ScaleDialog(QWidget* parent) : SizeDialog(parent)
     fitDesign(1182, 310);
 }
 
-void ScaleDialog::setCurrentSize(ImageSize size)
+void ScaleDialog::setCurrentSize(PixelSize size)
 {
-    widthEdit()->setText(QString::number(size.width));
-    heightEdit()->setText(QString::number(size.height));
+    widthEdit()->setText(QString::number(size.Width));
+    heightEdit()->setText(QString::number(size.Height));
 }

@@ -10,5 +10,5 @@ public:
     explicit ScaleDialog(QWidget* parent = nullptr);
 
     // Writes size into the edit boxes, whatever was typed last time.
-    void setCurrentSize(ImageSize size);
+    void setCurrentSize(PixelSize size);
 };

@@ -14,14 +14,14 @@ constexpr int LabelLeft = 74;
 
 }  // namespace
 
-std::optional<ImageSize> readImageSize(const QString& widthText, const QString& heightText)
+std::optional<PixelSize> readImageSize(const QString& widthText, const QString& heightText)
 {
-    ImageSize size;
-    const SizeCheck result = CheckSizeText(widthText.toStdString(), heightText.toStdString(), size.width, size.height);
+    PixelSize size;
+    const SizeCheck result = CheckSizeText(widthText.toStdString(), heightText.toStdString(), size.Width, size.Height);
     if (result == SizeCheck::Ok)
         return size;
-    const int icon = SizeCheckIsWarning(result) ? MessageFlags::IconWarning : MessageFlags::IconError;
-    messageBox(SizeCheckMessage(result), msg::Error, MessageFlags::Ok | icon);
+    messageBox(SizeCheckMessage(result), msg::Error,
+               SizeCheckIsWarning(result) ? MessageKind::Warning : MessageKind::Error);
     return std::nullopt;
 }
 
@@ -57,7 +57,7 @@ void SizeDialog::okClicked()
 
 bool SizeDialog::acceptTypedSize()
 {
-    const std::optional<ImageSize> typed = readImageSize(widthEdit_->text(), heightEdit_->text());
+    const std::optional<PixelSize> typed = readImageSize(widthEdit_->text(), heightEdit_->text());
     if (typed)
         size_ = *typed;
     return typed.has_value();

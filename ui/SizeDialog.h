@@ -2,30 +2,25 @@
 // and a height typed into edit boxes, checked when OK is pressed.
 #pragma once
 
+#include "core/Document.h"
 #include "ui/ModalDialog.h"
 
-#include <cstdint>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
 
-struct ImageSize {
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
 // The size check of typed texts: both are converted before any range check,
 // each must lie in 1..MaxImageSide. A failure is shown in a message box
 // (error icon for a text that is not an integer, warning icon for a value
 // out of range) and gives nothing.
-std::optional<ImageSize> readImageSize(const QString& widthText, const QString& heightText);
+std::optional<PixelSize> readImageSize(const QString& widthText, const QString& heightText);
 
 class SizeDialog : public ModalDialog {
     Q_OBJECT
 public:
     // The size accepted by the last OK; read only after ModalResult::Ok.
-    ImageSize imageSize() const { return size_; }
+    PixelSize imageSize() const { return size_; }
 
 protected:
     explicit SizeDialog(QWidget* parent);
@@ -48,5 +43,5 @@ protected:
 private:
     QLineEdit* widthEdit_ = nullptr;
     QLineEdit* heightEdit_ = nullptr;
-    ImageSize size_;
+    PixelSize size_;
 };

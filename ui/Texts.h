@@ -117,3 +117,9 @@ inline constexpr const char* ContrastSliderName = "Контраст";
 inline constexpr const char* CoefficientGridName = "Коэффициенты фильтра";
 
 }  // namespace uitext
+
+// The status line's text for a picture of width x height pixels.
+inline QString statusSizeText(int width, int height)
+{
+    return uiText(uitext::StatusSize).arg(width).arg(height);
+}

@@ -170,7 +170,7 @@ void Blur(Image& image, BlurPass pass)
     pass(image.Bits.get(), height, image.Stride(), 3 * (width - 1));
 }
 
-void Filter(Image& image, const FilterKernel& kernel, FilterPass pass)
+Image Filtered(const Image& image, const FilterKernel& kernel, FilterPass pass)
 {
     const int n = kernel.Size;
     if (n != 3 && n != 5 && n != 7)
@@ -190,7 +190,7 @@ void Filter(Image& image, const FilterKernel& kernel, FilterPass pass)
         CopyBorder(src, dst, width, height, stride, n / 2);
         pass(src, dst, width, height, stride, n, kernel.Coef);
     }
-    image.ReplaceImage(std::move(result));
+    return result;
 }
 
 }  // namespace
@@ -221,9 +221,9 @@ void BlurImage(Image& image)
               }));
 }
 
-void ApplyFilter(Image& image, const FilterKernel& kernel)
+Image FilteredImage(const Image& source, const FilterKernel& kernel)
 {
-    Filter(image, kernel, ChoosePath<FilterPass>({
+    return Filtered(source, kernel, ChoosePath<FilterPass>({
                             {SimdLevel::Scalar, FilterScalar},
 #if defined(__x86_64__)
                             {SimdLevel::Sse41, FilterSse41},
@@ -236,6 +236,11 @@ void ApplyFilter(Image& image, const FilterKernel& kernel)
                         }));
 }
 
+void ApplyFilter(Image& image, const FilterKernel& kernel)
+{
+    image.ReplaceImage(FilteredImage(image, kernel));
+}
+
 namespace reference {
 
 void BlurImage(Image& image)
@@ -245,7 +250,7 @@ void BlurImage(Image& image)
 
 void ApplyFilter(Image& image, const FilterKernel& kernel)
 {
-    Filter(image, kernel, FilterScalar);
+    image.ReplaceImage(Filtered(image, kernel, FilterScalar));
 }
 
 }  // namespace reference

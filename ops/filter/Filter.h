@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// What the convolution command applies: the kernel in force.
+using FilterSettings = FilterKernel;
+
 // Rounds a real read from text to a coefficient. Returns false, leaving
 // coefficient alone, when the value is not finite or lies beyond the
 // single-precision range (it would round to infinity), so that every stored
@@ -55,6 +58,8 @@ void BlurImage(Image& image);
 // 5 or 7, std::bad_alloc when the buffer cannot be had (the image is
 // then unchanged).
 void ApplyFilter(Image& image, const FilterKernel& kernel);
+// The same result as a new image; source stays as it is.
+Image FilteredImage(const Image& source, const FilterKernel& kernel);
 
 namespace reference {
 

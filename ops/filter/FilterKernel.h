@@ -20,4 +20,8 @@ struct FilterKernel {
 
     float& At(int row, int column) { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
     float At(int row, int column) const { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
+
+    // Equal kernels give equal results; so may kernels that differ only
+    // outside the block.
+    bool operator==(const FilterKernel&) const = default;
 };

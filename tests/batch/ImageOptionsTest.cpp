@@ -34,7 +34,7 @@ TEST(BatchImageOptions, GiveTheOperationsBytesInTheOrderGiven)
         {"fill", {"--fill", "C86432"}, [](ImageDocument& d) { d.FillImage(0x3264C8); }},
         {"flip-h", {"--flip-h"}, [](ImageDocument& d) { FlipHorizontal(d); }},
         {"flip-v", {"--flip-v"}, [](ImageDocument& d) { FlipVertical(d); }},
-        {"scale", {"--scale", "9,2"}, [](ImageDocument& d) { ScaleImage(d, 9, 2); }},
+        {"scale", {"--scale", "9,2"}, [](ImageDocument& d) { ScaleImage(d, {9, 2}); }},
         // Crops as the operation does: corners, one pixel, the whole picture,
         // and widths 1 to 6, whose rows have each padding, 3 2 1 0 bytes.
         {"crop_whole_picture", {"--crop", "0,0,7,5"}, [](ImageDocument& d) { CropImage(d, {0, 0, 7, 5}); }},
@@ -48,13 +48,13 @@ TEST(BatchImageOptions, GiveTheOperationsBytesInTheOrderGiven)
         // A crop of the picture that the options before it made.
         {"scale_then_crop", {"--scale", "9,2", "--crop", "8,1,1,1"},
          [](ImageDocument& d) {
-             ScaleImage(d, 9, 2);
+             ScaleImage(d, {9, 2});
              CropImage(d, {8, 1, 1, 1});
          }},
         {"chain", {"--flip-h", "--scale", "3,4", "--invert", "--flip-v"},
          [](ImageDocument& d) {
              FlipHorizontal(d);
-             ScaleImage(d, 3, 4);
+             ScaleImage(d, {3, 4});
              InvertColors(d);
              FlipVertical(d);
          }},

@@ -40,7 +40,8 @@ TEST(BatchRotate, GivesTheEditorsBytes)
         const testfiles::BatchOutcome r = RunBatch({"--rotate", c.Value, source, target});
         ASSERT_EQ(r.Code, batch::ExitOk) << c.Value << ": " << r.Err;
         ImageDocument expected = testimg::Copy(original);
-        ASSERT_EQ(RotateImage(expected, c.Resize, c.Angle, 0xFFFFFF), RotateOutcome::Done);
+        const RotateSettings turn = {.Angle = c.Angle, .Resize = c.Resize, .Background = 0xFFFFFF};
+        ASSERT_EQ(RotateImage(expected, turn), RotateOutcome::Done);
         EXPECT_TRUE(testfiles::ReadAll(target) == testfiles::FileBytes(expected)) << c.Value;
         std::filesystem::remove(target);
     }

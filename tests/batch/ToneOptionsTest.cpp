@@ -32,13 +32,13 @@ TEST(BatchTone, NamedChannelTakesTheDialogsSettingsOthersKeepTheIdentity)
     const ChannelParams identity = ChannelSettings(0, 0);
     const struct {
         const char* Value;
-        ChannelParams Expected[3];
+        ToneSettings Expected;
     } cases[] = {
-        {"r,50,0", {ChannelSettings(50, 0), identity, identity}},
-        {"g,-3,20", {identity, ChannelSettings(-3, 20), identity}},
-        {"b,+10,100", {identity, identity, ChannelSettings(10, 100)}},
-        {"all,20,30", {ChannelSettings(20, 30), ChannelSettings(20, 30), ChannelSettings(20, 30)}},
-        {"all,-100,-100", {ChannelSettings(-100, -100), ChannelSettings(-100, -100), ChannelSettings(-100, -100)}},
+        {"r,50,0", {{ChannelSettings(50, 0), identity, identity}}},
+        {"g,-3,20", {{identity, ChannelSettings(-3, 20), identity}}},
+        {"b,+10,100", {{identity, identity, ChannelSettings(10, 100)}}},
+        {"all,20,30", {{ChannelSettings(20, 30), ChannelSettings(20, 30), ChannelSettings(20, 30)}}},
+        {"all,-100,-100", {{ChannelSettings(-100, -100), ChannelSettings(-100, -100), ChannelSettings(-100, -100)}}},
     };
     for (const auto& c : cases) {
         std::string err;

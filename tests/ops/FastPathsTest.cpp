@@ -98,8 +98,8 @@ TEST(FastPaths, PaddingNeverReachesThePixels)
             ImageDocument a = RandomDocument(w, 4, 9);
             ImageDocument b = Copy(a);
             ScramblePadding(b, 10);
-            ScaleImage(a, 2 * w + 1, 5);
-            ScaleImage(b, 2 * w + 1, 5);
+            ScaleImage(a, {2 * w + 1, 5});
+            ScaleImage(b, {2 * w + 1, 5});
             EXPECT_TRUE(testimg::SameImage(a, b));
         }
     });
@@ -121,8 +121,8 @@ TEST(FastPaths, ScaleEqualsThePlainLoop)
                              std::to_string(newW) + "x" + std::to_string(newH));
                 ImageDocument fast = RandomDocument(w, h, seed++);
                 ImageDocument slow = Copy(fast);
-                ScaleImage(fast, newW, newH);
-                reference::ScaleImage(slow, newW, newH);
+                ScaleImage(fast, {newW, newH});
+                reference::ScaleImage(slow, {newW, newH});
                 ASSERT_TRUE(testimg::SameImage(fast, slow));
             }
         }
@@ -143,8 +143,8 @@ TEST(FastPaths, LargestScalingsEqualThePlainLoop)
                          std::to_string(c[1].second));
             ImageDocument fast = RandomDocument(c[0].first, c[0].second, 5);
             ImageDocument slow = Copy(fast);
-            ScaleImage(fast, c[1].first, c[1].second);
-            reference::ScaleImage(slow, c[1].first, c[1].second);
+            ScaleImage(fast, {c[1].first, c[1].second});
+            reference::ScaleImage(slow, {c[1].first, c[1].second});
             ASSERT_TRUE(testimg::SameImage(fast, slow));
         }
     });

@@ -22,8 +22,8 @@ struct GrowingOp {
 
 const GrowingOp GrowingOps[] = {
     {"NewImage", [](Image& d) { static_cast<ImageDocument&>(d).NewImage(MaxImageSide, MaxImageSide, 0); }},
-    {"ScaleImage", [](Image& d) { ScaleImage(d, MaxImageSide, MaxImageSide); }},
-    {"RotateImage", [](Image& d) { RotateImage(d, true, 45, 0xFFFFFF); }},
+    {"ScaleImage", [](Image& d) { ScaleImage(d, {MaxImageSide, MaxImageSide}); }},
+    {"RotateImage", [](Image& d) { RotateImage(d, {.Angle = 45, .Resize = true, .Background = 0xFFFFFF}); }},
     {"ApplyFilter", [](Image& d) { ApplyFilter(d, FilterKernel{}); }},
 };
 

@@ -136,26 +136,26 @@ TEST(RandomSequence, EveryStepMatchesThePlainLoopsAndTheFileRoundTrips)
                     h = std::clamp(doc.Height() + rnd.Between(-5, 5), 1, MaxImageSide);
                 }
                 what += Describe("scale", doc) + " to " + std::to_string(w) + " x " + std::to_string(h);
-                ScaleImage(doc, w, h);
-                reference::ScaleImage(expected, w, h);
+                ScaleImage(doc, {w, h});
+                reference::ScaleImage(expected, {w, h});
                 break;
             }
             case 5: {
-                const float angle = rnd.Angle();
-                const bool resize = rnd.Below(2) == 0;
-                what += Describe("rotate", doc) + " by " + std::to_string(angle) + (resize ? " with resize" : "");
-                if (doc.ImageSize > 200000 && resize && std::fmod(std::fabs(angle), 90.0f) != 0)
+                const RotateSettings turn = {.Angle = rnd.Angle(), .Resize = rnd.Below(2) == 0, .Background = background};
+                what += Describe("rotate", doc) + " by " + std::to_string(turn.Angle) +
+                        (turn.Resize ? " with resize" : "");
+                if (doc.ImageSize > 200000 && turn.Resize && std::fmod(std::fabs(turn.Angle), 90.0f) != 0)
                     break;   // a long thin image turned off the axes is refused or huge; keep the run short
-                const RotateOutcome got = RotateImage(doc, resize, angle, background);
-                const RotateOutcome want = reference::RotateImage(expected, resize, angle, background);
+                const RotateOutcome got = RotateImage(doc, turn);
+                const RotateOutcome want = reference::RotateImage(expected, turn);
                 ASSERT_EQ(got, want) << what;
                 break;
             }
             case 6: {
-                const std::array<ChannelParams, 3> params = {rnd.Channel(), rnd.Channel(), rnd.Channel()};
+                const ToneSettings tone = {{rnd.Channel(), rnd.Channel(), rnd.Channel()}};
                 what += Describe("tone curve", doc);
-                ApplyBrightContrast(doc, params);
-                reference::MapTone(expected, BuildToneTable(params));
+                ApplyBrightContrast(doc, tone);
+                reference::MapTone(expected, BuildToneTable(tone.Channels));
                 break;
             }
             case 7:

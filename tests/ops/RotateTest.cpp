@@ -125,7 +125,7 @@ TEST_P(RotateWorkedTest, GivesTheWorkedPicture)
 {
     const WorkedCase c = GetParam();
     ImageDocument doc = Numbered(c.Width, c.Height);
-    ASSERT_EQ(RotateImage(doc, c.Resize, c.Angle, Background), RotateOutcome::Done);
+    ASSERT_EQ(RotateImage(doc, {.Angle = c.Angle, .Resize = c.Resize, .Background = Background}), RotateOutcome::Done);
     EXPECT_EQ(Rows(doc), c.Expected);
     ExpectConsistentHeaders(doc);
 }
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RotateImage, BackgroundIsBlueGreenRedOfBackColor)
 {
     ImageDocument doc = Numbered(3, 2);
-    ASSERT_EQ(RotateImage(doc, true, 90, Background), RotateOutcome::Done);
+    ASSERT_EQ(RotateImage(doc, {.Angle = 90, .Resize = true, .Background = Background}), RotateOutcome::Done);
     // The top-left pixel of the result is background.
     const uint8_t* topLeft = doc.Bits.get() + 2 * static_cast<size_t>(doc.Stride());
     EXPECT_EQ(topLeft[0], 255);
@@ -171,14 +171,16 @@ TEST(RotateImage, FullTurnsCopyAndHalfTurnsTurnExactly)
             const ImageDocument source = testimg::RandomDocument(w, h, static_cast<uint32_t>(w * 31 + h));
             for (const float angle : {0.0f, -0.0f, 360.0f, -360.0f}) {
                 ImageDocument doc = testimg::Copy(source);
-                ASSERT_EQ(RotateImage(doc, resize, angle, Background), RotateOutcome::Done);
+                ASSERT_EQ(RotateImage(doc, {.Angle = angle, .Resize = resize, .Background = Background}),
+                          RotateOutcome::Done);
                 ASSERT_EQ(doc.Width(), w);
                 ASSERT_EQ(doc.Height(), h);
                 EXPECT_EQ(PixelBytes(doc), PixelBytes(source)) << w << "x" << h << " at " << angle;
             }
             for (const float angle : {180.0f, -180.0f}) {
                 ImageDocument doc = testimg::Copy(source);
-                ASSERT_EQ(RotateImage(doc, resize, angle, Background), RotateOutcome::Done);
+                ASSERT_EQ(RotateImage(doc, {.Angle = angle, .Resize = resize, .Background = Background}),
+                          RotateOutcome::Done);
                 ASSERT_EQ(doc.Width(), w);
                 ASSERT_EQ(doc.Height(), h);
                 for (int32_t y = 0; y < h; ++y)
@@ -197,7 +199,7 @@ TEST(RotateImage, QuarterTurnsAreExactForEvenSides)
     {
         ImageDocument doc = testimg::LetterF();   // 6 x 5
         const ImageDocument source = testimg::Copy(doc);
-        ASSERT_EQ(RotateImage(doc, true, 90, Background), RotateOutcome::Done);
+        ASSERT_EQ(RotateImage(doc, {.Angle = 90, .Resize = true, .Background = Background}), RotateOutcome::Done);
         ASSERT_EQ(doc.Width(), 5);
         ASSERT_EQ(doc.Height(), 6);
         // Clockwise on screen: the picture's top row becomes its right column.
@@ -212,7 +214,7 @@ TEST(RotateImage, QuarterTurnsAreExactForEvenSides)
     for (const auto& [w, h] : {std::pair{7, 1}, std::pair{3, 8}, std::pair{5, 2}, std::pair{4, 6}}) {
         const ImageDocument source = testimg::RandomDocument(w, h, 5);
         ImageDocument doc = testimg::Copy(source);
-        ASSERT_EQ(RotateImage(doc, true, -90, Background), RotateOutcome::Done);
+        ASSERT_EQ(RotateImage(doc, {.Angle = -90, .Resize = true, .Background = Background}), RotateOutcome::Done);
         ASSERT_EQ(doc.Width(), h);
         ASSERT_EQ(doc.Height(), w);
         for (int32_t y = 0; y < w; ++y)
@@ -238,7 +240,7 @@ TEST(RotateImage, ResultsAbove2048AreRefusedUntouched)
         ImageDocument doc = testimg::RandomDocument(c.Side, c.Side, 9);
         const uint8_t* bits = doc.Bits.get();
         const std::vector<uint8_t> before = testimg::Bytes(doc);
-        const RotateOutcome outcome = RotateImage(doc, true, c.Angle, Background);
+        const RotateOutcome outcome = RotateImage(doc, {.Angle = c.Angle, .Resize = true, .Background = Background});
         if (c.NewSide == 0) {
             EXPECT_EQ(outcome, RotateOutcome::TooLarge) << c.Side << " at " << c.Angle;
             EXPECT_EQ(doc.Bits.get(), bits);
@@ -262,7 +264,7 @@ TEST(RotateImage, ResultsAbove2048AreRefusedUntouched)
 TEST(RotateImage, WithoutResizeNothingIsRefused)
 {
     ImageDocument doc = testimg::RandomDocument(2048, 16, 3);
-    EXPECT_EQ(RotateImage(doc, false, 45, Background), RotateOutcome::Done);
+    EXPECT_EQ(RotateImage(doc, {.Angle = 45, .Resize = false, .Background = Background}), RotateOutcome::Done);
     EXPECT_EQ(doc.Width(), 2048);
     EXPECT_EQ(doc.Height(), 16);
 }

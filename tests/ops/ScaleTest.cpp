@@ -16,7 +16,7 @@ using testimg::SetRgb;
 
 struct Scale {
     const char* Name;
-    void (*Run)(Image&, int32_t, int32_t);
+    void (*Run)(Image&, PixelSize);
 };
 const Scale Scales[] = {{"fast", ScaleImage}, {"reference", reference::ScaleImage}};
 
@@ -58,9 +58,9 @@ TEST_P(ScaleColumns, TakeTheTruncatedFixedPointColumns)
             SCOPED_TRACE(scale.Name);
             // Columns: a row image; rows: the same list down a column image.
             ImageDocument wide = Numbered(c.From, 2);
-            scale.Run(wide, c.To, 2);
+            scale.Run(wide, {c.To, 2});
             ImageDocument tall = Numbered(2, c.From);
-            scale.Run(tall, 2, c.To);
+            scale.Run(tall, {2, c.To});
             std::vector<int32_t> columns, rows;
             for (int32_t i = 0; i < c.To; ++i) {
                 columns.push_back(SourceColumn(wide, i, 1, c.From));
@@ -90,7 +90,7 @@ TEST(ScaleImage, WholeFactorsRepeatTheFirstPixelMoreOftenUnlessAPowerOfTwo)
 {
     for (int32_t k : {3, 5, 7}) {
         ImageDocument doc = Numbered(20, 1);
-        ScaleImage(doc, 20 * k, 1);
+        ScaleImage(doc, {20 * k, 1});
         std::vector<int32_t> counts(20, 0);
         for (int32_t x = 0; x < 20 * k; ++x)
             ++counts[static_cast<size_t>(SourceColumn(doc, x, 0, 20))];
@@ -108,7 +108,7 @@ TEST(ScaleImage, DescribesTheNewSizeInEveryField)
         ImageDocument doc = Numbered(8, 4);
         doc.InfoHeader.biXPelsPerMeter = 1000;   // a loaded file's value; the result has fresh headers
         doc.FileHeader.bfReserved1 = 7;
-        scale.Run(doc, 5, 3);
+        scale.Run(doc, {5, 3});
         EXPECT_EQ(doc.Width(), 5);
         EXPECT_EQ(doc.Height(), 3);
         EXPECT_EQ(doc.RowPad, 1);
@@ -133,7 +133,7 @@ TEST(ScaleImage, ToTheSameSizeCopiesEveryPixelByte)
                 SCOPED_TRACE(std::string(scale.Name) + " " + std::to_string(w));
                 ImageDocument doc = testimg::RandomDocument(w, h, 3);
                 const ImageDocument before = testimg::Copy(doc);
-                scale.Run(doc, w, h);
+                scale.Run(doc, {w, h});
                 ASSERT_EQ(doc.ImageSize, before.ImageSize);
                 for (int32_t y = 0; y < h; ++y)
                     EXPECT_EQ(0, std::memcmp(doc.Bits.get() + y * doc.Stride(), before.Bits.get() + y * before.Stride(),
@@ -152,7 +152,7 @@ TEST(ScaleImage, ExtremeSizes)
         dot.ReplaceImage(Image::Allocate(1, 1));
         const uint8_t pixel[4] = {10, 20, 30, 0xEE};
         std::memcpy(dot.Bits.get(), pixel, 4);
-        scale.Run(dot, 2048, 2048);
+        scale.Run(dot, {2048, 2048});
         ASSERT_EQ(dot.ImageSize, 12582912);
         for (int32_t i = 0; i < dot.ImageSize; i += 3)
             ASSERT_TRUE(dot.Bits[i] == 10 && dot.Bits[i + 1] == 20 && dot.Bits[i + 2] == 30) << i;
@@ -160,11 +160,11 @@ TEST(ScaleImage, ExtremeSizes)
         // The largest height to one row keeps buffer row 0, the bottom of the
         // picture; the largest width to one column keeps column 0.
         ImageDocument tall = Numbered(3, 2048);
-        scale.Run(tall, 1, 1);
+        scale.Run(tall, {1, 1});
         EXPECT_EQ(Rgb(tall, 0, 0), testimg::PixelNumber(0, 0, 3));
         ImageDocument strip = Numbered(2048, 2);
         SetRgb(strip, 0, 1, 0xABCDEF);
-        scale.Run(strip, 1, 2048);
+        scale.Run(strip, {1, 2048});
         EXPECT_EQ(Rgb(strip, 0, 0), testimg::PixelNumber(0, 0, 2048));
         EXPECT_EQ(Rgb(strip, 0, 2047), 0xABCDEFu);   // stepY 64: row 2047 samples source row 1
     }

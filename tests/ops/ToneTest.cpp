@@ -125,8 +125,8 @@ TEST(ApplyBrightContrast, RedTableActsOnTheLastByteOfAPixel)
     doc.Bits[1] = 20;   // green
     doc.Bits[2] = 30;   // red
     doc.Bits[3] = 0xAB; // padding
-    const ChannelParams params[3] = {ChannelSettings(50, 0), Identity(), Identity()};
-    ApplyBrightContrast(doc, params);
+    const ToneSettings settings = {{ChannelSettings(50, 0), Identity(), Identity()}};
+    ApplyBrightContrast(doc, settings);
     EXPECT_EQ(doc.Bits[0], 10);
     EXPECT_EQ(doc.Bits[1], 20);
     EXPECT_EQ(doc.Bits[2], 158);
@@ -138,15 +138,15 @@ TEST(ApplyBrightContrast, ChannelsGoToTheirBytesAndPaddingStays)
     // Distinct settings per channel on the F fixture (2 padding bytes a row)
     // and on widths 1 to 3: every colour byte through its own channel's
     // table, every padding byte as it was.
-    const ChannelParams params[3] = {ChannelSettings(20, 30), ChannelSettings(-50, 0), ChannelSettings(0, -100)};
-    const ToneTable table = BuildToneTable(params);
+    const ToneSettings settings = {{ChannelSettings(20, 30), ChannelSettings(-50, 0), ChannelSettings(0, -100)}};
+    const ToneTable table = BuildToneTable(settings.Channels);
     std::vector<ImageDocument> docs;
     docs.push_back(testimg::LetterF());
     for (int32_t width = 1; width <= 3; ++width)
         docs.push_back(testimg::RandomDocument(width, 3, static_cast<uint32_t>(width)));
     for (ImageDocument& doc : docs) {
         const std::vector<uint8_t> before = testimg::Bytes(doc);
-        ApplyBrightContrast(doc, params);
+        ApplyBrightContrast(doc, settings);
         const int32_t stride = doc.Stride();
         for (int32_t i = 0; i < doc.ImageSize; ++i) {
             const int32_t column = i % stride;
@@ -163,12 +163,12 @@ TEST(ApplyBrightContrast, ChannelsGoToTheirBytesAndPaddingStays)
 TEST(ApplyBrightContrast, LimitsInsteadOfWrapping)
 {
     ImageDocument doc = testimg::RandomDocument(5, 4, 7);
-    const ChannelParams bright[3] = {ChannelSettings(100, 0), ChannelSettings(100, 0), ChannelSettings(100, 0)};
+    const ToneSettings bright = {{ChannelSettings(100, 0), ChannelSettings(100, 0), ChannelSettings(100, 0)}};
     ApplyBrightContrast(doc, bright);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x)
             EXPECT_EQ(testimg::Rgb(doc, x, y), 0xFFFFFFu);
-    const ChannelParams dark[3] = {ChannelSettings(-100, 0), ChannelSettings(-100, 0), ChannelSettings(-100, 0)};
+    const ToneSettings dark = {{ChannelSettings(-100, 0), ChannelSettings(-100, 0), ChannelSettings(-100, 0)}};
     ApplyBrightContrast(doc, dark);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x)
@@ -179,8 +179,7 @@ TEST(ApplyBrightContrast, IdentityKeepsEveryByte)
 {
     ImageDocument doc = testimg::RandomDocument(7, 5, 3);
     const std::vector<uint8_t> before = testimg::Bytes(doc);
-    const ChannelParams params[3] = {Identity(), Identity(), Identity()};
-    ApplyBrightContrast(doc, params);
+    ApplyBrightContrast(doc, ToneSettings{{Identity(), Identity(), Identity()}});
     EXPECT_EQ(testimg::Bytes(doc), before);
 }
 

@@ -39,10 +39,10 @@ ScriptedPlatform::~ScriptedPlatform()
     setPlatform(nullptr);
 }
 
-MessageAnswer ScriptedPlatform::messageBox(const QString& text, const QString& caption, int flags)
+MessageAnswer ScriptedPlatform::messageBox(const QString& text, const QString& caption, MessageKind kind)
 {
-    messages.push_back({text, caption, flags});
-    if ((flags & MessageFlags::ButtonsMask) == MessageFlags::Ok)
+    messages.push_back({text, caption, kind});
+    if (kind != MessageKind::Question)
         return MessageAnswer::Ok;
     return Next(answers, unexpected, QStringLiteral("question: ") + text).value_or(MessageAnswer::Cancel);
 }
@@ -146,7 +146,7 @@ void MarkModified()
 void SetBackColor(RgbColor colour)
 {
     ImageDocument doc = testimg::Copy(Editor().document());
-    Editor().createImage(1, 1, colour);
+    Editor().createImage({{1, 1}, colour});
     Editor().setDocument(std::move(doc));
 }
 

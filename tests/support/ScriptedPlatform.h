@@ -19,7 +19,7 @@
 struct ShownMessage {
     QString text;
     QString caption;
-    int flags = 0;
+    MessageKind kind = MessageKind::Error;
 };
 
 class ScriptedPlatform : public PlatformBackend {
@@ -54,7 +54,7 @@ public:
     // and before it goes off (false: still shown), when set.
     std::function<void(bool)> busyChanged;
 
-    MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override;
+    MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind) override;
     ModalResult showModal(ModalDialog& dialog) override;
     std::optional<QString> openFileName(const FileDialogSettings& settings, QWidget* owner) override;
     std::optional<QString> saveFileName(const FileDialogSettings& settings, QWidget* owner) override;
@@ -62,10 +62,6 @@ public:
     // The desktop's busy cursor, so that a test sees Qt's override cursor.
     void showBusy(bool busy) override;
 };
-
-// The error box every failure shows.
-inline constexpr int ErrorBox = MessageFlags::Ok | MessageFlags::IconError;
-inline constexpr int WarningBox = MessageFlags::Ok | MessageFlags::IconWarning;
 
 // The child of parent with objectName name (any name for null); a missing
 // child ends the test binary, since every test after it would read through

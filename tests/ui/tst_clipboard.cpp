@@ -62,10 +62,10 @@ void ExpectUnchanged(const Shown& before)
 // Counts the messages shown under the busy cursor, which none may be.
 struct CursorWatch : ScriptedPlatform {
     int busyAtMessages = 0;
-    MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override
+    MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind) override
     {
         busyAtMessages += QGuiApplication::overrideCursor() != nullptr;
-        return ScriptedPlatform::messageBox(text, caption, flags);
+        return ScriptedPlatform::messageBox(text, caption, kind);
     }
 };
 
@@ -245,7 +245,7 @@ void ClipboardTest::oversizedPictureIsRefused()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Размеры изображения не должны превышать 2048 x 2048"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     ExpectUnchanged(before);
     QCOMPARE(View()->picture(), presentImage(before.doc));
     Editor().undo();

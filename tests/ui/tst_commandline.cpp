@@ -237,7 +237,7 @@ void CommandLineTest::fileThatFailsKeepsTheStartImage()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, message);
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     VerifyStartImage();
     QVERIFY(platform.unexpected.isEmpty());
 }

@@ -175,17 +175,17 @@ void DesktopPlatformTest::initTestCase()
 
 void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer_data()
 {
-    QTest::addColumn<int>("flags");
+    QTest::addColumn<MessageKind>("kind");
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<int>("answer");
 
-    using namespace MessageFlags;
     const QStringList ok = {"OK"};
     const QStringList yesNoCancel = {"Да", "Нет", "Отмена"};
     const int error = QMessageBox::Critical, warning = QMessageBox::Warning, question = QMessageBox::Question;
-    const int question23 = YesNoCancel | IconQuestion;
+    const MessageKind ErrorBox = MessageKind::Error, WarningBox = MessageKind::Warning,
+                      QuestionBox = MessageKind::Question;
     const auto Ok = int(MessageAnswer::Ok), Yes = int(MessageAnswer::Yes), No = int(MessageAnswer::No),
                Cancel = int(MessageAnswer::Cancel);
     QTest::newRow("error, Enter") << ErrorBox << Ending::Enter << error << ok << Ok;
@@ -193,17 +193,17 @@ void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer_data()
     QTest::newRow("error, close box") << ErrorBox << Ending::CloseBox << error << ok << Ok;
     QTest::newRow("warning, Enter") << WarningBox << Ending::Enter << warning << ok << Ok;
     QTest::newRow("warning, Escape") << WarningBox << Ending::Escape << warning << ok << Ok;
-    QTest::newRow("question, Yes") << question23 << Ending::Yes << question << yesNoCancel << Yes;
-    QTest::newRow("question, No") << question23 << Ending::No << question << yesNoCancel << No;
-    QTest::newRow("question, Cancel") << question23 << Ending::Cancel << question << yesNoCancel << Cancel;
-    QTest::newRow("question, Escape") << question23 << Ending::Escape << question << yesNoCancel << Cancel;
-    QTest::newRow("question, Enter") << question23 << Ending::Enter << question << yesNoCancel << Yes;
-    QTest::newRow("question, close box") << question23 << Ending::CloseBox << question << yesNoCancel << Cancel;
+    QTest::newRow("question, Yes") << QuestionBox << Ending::Yes << question << yesNoCancel << Yes;
+    QTest::newRow("question, No") << QuestionBox << Ending::No << question << yesNoCancel << No;
+    QTest::newRow("question, Cancel") << QuestionBox << Ending::Cancel << question << yesNoCancel << Cancel;
+    QTest::newRow("question, Escape") << QuestionBox << Ending::Escape << question << yesNoCancel << Cancel;
+    QTest::newRow("question, Enter") << QuestionBox << Ending::Enter << question << yesNoCancel << Yes;
+    QTest::newRow("question, close box") << QuestionBox << Ending::CloseBox << question << yesNoCancel << Cancel;
 }
 
 void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer()
 {
-    QFETCH(int, flags);
+    QFETCH(MessageKind, kind);
     QFETCH(Ending, ending);
     QFETCH(int, icon);
     QFETCH(QStringList, buttons);
@@ -216,7 +216,7 @@ void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer()
         end(modal, ending);
     });
     const MessageAnswer given =
-        desktop_.messageBox(QStringLiteral("Сохранить изменения?"), QStringLiteral("Предупреждение"), flags);
+        desktop_.messageBox(QStringLiteral("Сохранить изменения?"), QStringLiteral("Предупреждение"), kind);
     QVERIFY(seen.shown);
     QCOMPARE(int(seen.icon), icon);
     QCOMPARE(seen.buttons, buttons);
@@ -407,10 +407,11 @@ void DesktopPlatformTest::focusReturnsToTheControlThatHadIt()
     QTemporaryDir dir;
     const FileDialogSettings files{QStringLiteral("Файлы BMP|*.bmp"), QStringLiteral("*.bmp"), dir.filePath("a.bmp"), QString()};
     switch (modal) {
-    case Modal::ErrorBox: desktop_.messageBox(QStringLiteral("Ошибка чтения"), QStringLiteral("Ошибка"), ErrorBox); break;
+    case Modal::ErrorBox:
+        desktop_.messageBox(QStringLiteral("Ошибка чтения"), QStringLiteral("Ошибка"), MessageKind::Error);
+        break;
     case Modal::QuestionBox:
-        desktop_.messageBox(QStringLiteral("Сохранить?"), QStringLiteral("Предупреждение"),
-                            MessageFlags::YesNoCancel | MessageFlags::IconQuestion);
+        desktop_.messageBox(QStringLiteral("Сохранить?"), QStringLiteral("Предупреждение"), MessageKind::Question);
         break;
     case Modal::ColourDialog: desktop_.chooseColor(0, &focused.window); break;
     case Modal::OpenDialog: desktop_.openFileName(files, &focused.window); break;
@@ -449,7 +450,7 @@ void DesktopPlatformTest::focusReturnsToADialogAfterABoxItShowed()
             end(box, Ending::Enter);
         });
         desktop_.messageBox(QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048"),
-                            QStringLiteral("Ошибка"), WarningBox);
+                            QStringLiteral("Ошибка"), MessageKind::Warning);
         dialogActiveAgain = QTest::qWaitFor([&dialog] { return dialog.isActiveWindow(); });
         focusAfterBox = QApplication::focusWidget();
         end(modal, Ending::Escape);

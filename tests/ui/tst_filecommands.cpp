@@ -229,7 +229,7 @@ void FileCommandsTest::cancelStopsTheCommandAndNoGoesOnWithoutSaving()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, Question(Untitled));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Предупреждение"));
-    QCOMPARE(platform.messages[0].flags, MessageFlags::YesNoCancel | MessageFlags::IconQuestion);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Question);
     QCOMPARE(WentOn(platform, which), static_cast<MessageAnswer>(answer) == MessageAnswer::No);
     // Nothing saved, and the image (New and Open cancelled in their own
     // dialog) is as it was and still changed.
@@ -328,7 +328,7 @@ void FileCommandsTest::saveOfANewImageGoesThroughSaveAsUntilItSucceeds()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно записать файл"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QCOMPARE(Editor().document().FileName, Untitled.toStdString());
     QCOMPARE(Editor().windowTitle(), Caption(Untitled));
     QVERIFY(Editor().isModified());

@@ -19,13 +19,23 @@
 
 namespace {
 
+QString KindName(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return QStringLiteral("error");
+    case MessageKind::Warning: return QStringLiteral("warning");
+    case MessageKind::Question: return QStringLiteral("question");
+    }
+    return QString();
+}
+
 // The messages shown so far and everything of the window and the document
 // that a failed save or load must leave alone.
 QString WindowState(const ScriptedPlatform& platform)
 {
     QStringList lines;
     for (const ShownMessage& m : platform.messages)
-        lines << QStringLiteral("message: %1 | %2 | 0x%3").arg(m.text, m.caption).arg(m.flags, 0, 16);
+        lines << QStringLiteral("message: %1 | %2 | %3").arg(m.text, m.caption, KindName(m.kind));
     const ImageDocument& doc = Editor().document();
     lines << QStringLiteral("caption: ") + Editor().windowTitle()
           << QStringLiteral("status: ") + Child<QLabel>(&Editor(), "statusLabel")->text()
@@ -113,7 +123,7 @@ void FileFaultsTest::failedSaveChangesNothing()
     faults.RenameErrno = renameErrno;
     const QString after = InChild([&] { Editor().saveFile(dir.filePath(target).toStdString()); }, platform, faults);
 
-    QCOMPARE(after, QStringLiteral("message: Невозможно записать файл | Ошибка | 0x%1\n").arg(ErrorBox, 0, 16) + before);
+    QCOMPARE(after, QStringLiteral("message: Невозможно записать файл | Ошибка | error\n") + before);
     QCOMPARE(ReadFile(picture), fileBefore);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
 }
@@ -165,7 +175,7 @@ void FileFaultsTest::loadOfAFileThatChangesWhileItIsRead()
                                        "picture: 6x5, top left ff0000")
                             .arg(path));
     else
-        QCOMPARE(after, QStringLiteral("message: Неверный формат файла | Ошибка | 0x%1\n").arg(ErrorBox, 0, 16) + before);
+        QCOMPARE(after, QStringLiteral("message: Неверный формат файла | Ошибка | error\n") + before);
 }
 
 QTEST_MAIN(FileFaultsTest)

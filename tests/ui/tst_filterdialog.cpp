@@ -405,7 +405,7 @@ void FilterDialogTest::enterOnARejectedTextShowsTheMessageAndTheStoredValue()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Значение коэффициента должно быть целым числом"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QTRY_VERIFY(!Grid()->editor());
     QCOMPARE(Grid()->cellText(1, 0), shown);
     QCOMPARE(Grid()->cellText(1, 1), QStringLiteral("1.00"));
@@ -445,11 +445,11 @@ void FilterDialogTest::enterOnANumberKeepsTheTypedText()
 void FilterDialogTest::messageTakingTheFocusFromTheEditorDoesNotCrash()
 {
     struct FocusTakingPlatform : ScriptedPlatform {
-        MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override
+        MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind) override
         {
             Button("okButton")->setFocus();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return ScriptedPlatform::messageBox(text, caption, flags);
+            return ScriptedPlatform::messageBox(text, caption, kind);
         }
     } platform;
     EditorFixture fixture;

@@ -134,7 +134,7 @@ void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно открыть файл"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QCOMPARE(Editor().windowTitle(), path + QStringLiteral(" - Редактор изображений"));
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 6, Высота: 5"));
     QCOMPARE(View()->size(), QSize(6, 5));
@@ -198,7 +198,7 @@ void MainWindowTest::loadErrorsShowTheirMessage()
     Editor().loadFile(file.fileName().toStdString());
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, message);
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QCOMPARE(Editor().document().FileName, std::string("Безымянный"));
 }
 
@@ -212,7 +212,7 @@ void MainWindowTest::failedSaveKeepsNameAndFlags()
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно записать файл"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QCOMPARE(Editor().windowTitle(), QStringLiteral("Безымянный - Редактор изображений"));
     QVERIFY(Editor().isModified());
     QVERIFY(Editor().document().Untitled);
@@ -245,7 +245,7 @@ void MainWindowTest::exceptionInACommandIsShownAndDocumentKept()
     QCOMPARE(platform.messages[3].text, unknown);
     for (const ShownMessage& shown : platform.messages) {
         QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
-        QCOMPARE(shown.flags, ErrorBox);
+        QCOMPARE(shown.kind, MessageKind::Error);
     }
     QCOMPARE(Editor().document().Width(), 256);
     QCOMPARE(Editor().document().ImageSize, 196608);

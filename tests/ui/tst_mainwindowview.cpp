@@ -407,7 +407,7 @@ void MainWindowViewTest::droppedFileThatFailsLeavesEverything()
     platform.answers = {MessageAnswer::No};
     QVERIFY(Drop(UrlsData({QUrl::fromLocalFile(bad)})));
     QCOMPARE(platform.messages.size(), size_t(2));
-    QCOMPARE(platform.messages[1].flags, ErrorBox);
+    QCOMPARE(platform.messages[1].kind, MessageKind::Error);
     QVERIFY(testimg::SameImage(Editor().document(), black));
     QVERIFY(Editor().isModified());
     QCOMPARE(Editor().zoomStep(), 1);
@@ -507,7 +507,7 @@ void MainWindowViewTest::openThatFailsStillStartsTheNextOpenInItsFolder()
     platform.openNames = {chosen, std::nullopt};
     Action("openAction")->trigger();
     QCOMPARE(platform.messages.size(), size_t(1));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QVERIFY(Editor().document().Untitled);
     Action("openAction")->trigger();
     QCOMPARE(platform.openFolders.size(), size_t(2));
@@ -553,10 +553,10 @@ void MainWindowViewTest::busyCursorIsNeverLeftOn()
 {
     struct CursorWatch : ScriptedPlatform {
         int busyAtMessages = 0;
-        MessageAnswer messageBox(const QString& text, const QString& caption, int flags) override
+        MessageAnswer messageBox(const QString& text, const QString& caption, MessageKind kind) override
         {
             busyAtMessages += QGuiApplication::overrideCursor() != nullptr;
-            return ScriptedPlatform::messageBox(text, caption, flags);
+            return ScriptedPlatform::messageBox(text, caption, kind);
         }
     } platform;
     EditorFixture fixture;

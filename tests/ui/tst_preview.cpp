@@ -1,7 +1,9 @@
 // The live preview of the brightness, filter and rotate dialogs: the
 // picture shows the batch tool's bytes for the dialog's settings while the
-// document stays as it was; Cancel puts the picture back, OK is one undo
-// step; the worker keeps only the newest settings and leaves no thread.
+// document stays as it was, and settings OK would refuse say why in OK's
+// words; Cancel puts the picture back, OK is one undo step; the worker keeps
+// only the newest settings, gives its result only for equal settings, and
+// leaves no thread.
 #include "batch/Batch.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
@@ -10,6 +12,7 @@
 #include "ui/FilterDialog.h"
 #include "ui/ImageArea.h"
 #include "ui/ImageView.h"
+#include "ui/LivePreview.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewRunner.h"
 #include "ui/RadioGroup.h"
@@ -71,9 +74,14 @@ QImage BatchPicture(const ImageDocument& source, const std::vector<BatchStep>& s
     return presentImage(made ? *made : source);
 }
 
+LivePreview* Preview()
+{
+    return Child<LivePreview>(&Editor(), "livePreview");
+}
+
 PreviewRunner* Runner()
 {
-    return Child<PreviewRunner>(&Editor(), "previewRunner");
+    return Preview()->runner();
 }
 
 // Lets the first request go out, then waits for the picture of the newest
@@ -230,6 +238,8 @@ private slots:
     void closingDuringAComputationLeavesNoThreadAndNoChange_data();
     void closingDuringAComputationLeavesNoThreadAndNoChange();
     void newestSettingsWinAndStaleResultsAreDropped();
+    void aKeptResultServesOnlyEqualSettings_data();
+    void aKeptResultServesOnlyEqualSettings();
     void aFailedComputationTurnsThePreviewOffForTheShowing();
 };
 
@@ -326,6 +336,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
     struct Step {
         std::function<void(ModalDialog&)> change;
         std::vector<BatchStep> batch;   // empty: refused, the document's picture
+        const char* refusal = nullptr;  // then the message OK shows
     };
     const auto typed = [](const char* text) {
         return [text](ModalDialog& form) {
@@ -338,9 +349,9 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
     };
     const std::vector<Step> steps = {
         {typed("30"), {{"--rotate", "30"}}},
-        {typed("abc"), {}},    // no number
+        {typed("abc"), {}, "Значение угла поворота должно быть вещественным числом"},
         {typed("-45"), {{"--rotate", "-45"}}},
-        {typed("400"), {}},    // beyond -360..360
+        {typed("400"), {}, "Значение угла поворота должно быть в пределах от -360 до +360"},
         {choose("clockwiseButton"), {{"--rotate", "90"}}},
         {choose("counterClockwiseButton"), {{"--rotate", "-90"}}},
         {choose("halfTurnButton"), {{"--rotate", "180"}}},
@@ -355,8 +366,10 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
             if (step.batch.empty()) {
                 QCOMPARE(Editor().picture(), before);
                 QCOMPARE(StatusText(), sizeBefore);
+                QCOMPARE(Preview()->refusal(), QString::fromUtf8(step.refusal));
             } else {
                 QCOMPARE(Editor().picture(), BatchPicture(source, step.batch));
+                QCOMPARE(Preview()->refusal(), QString());
             }
             // The same size or larger: the view stays where it was.
             QCOMPARE(ScrollPosition(), scrolled);
@@ -379,22 +392,26 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
     QCOMPARE(ScrollPosition(), scrolled);
     QCOMPARE(Editor().zoomStep(), 1);
 
-    // A rotation too large for the limit shows the document, and no message
-    // until OK.
+    // A rotation too large for the limit shows the document and says why in
+    // the words of OK's message, which shows only at OK.
     Editor().setDocument(testimg::RandomDocument(2048, 300, 7));
     const ImageDocument large = testimg::Copy(Editor().document());
     const QImage largeBefore = Editor().picture();
+    QString refusal;
     platform.dialogs.push_back(Script([&](ModalDialog& form) {
         typed("10")(form);
         QVERIFY(Settled());
         QCOMPARE(Editor().picture(), largeBefore);
         QVERIFY(platform.messages.empty());
+        refusal = Preview()->refusal();
         Child<QPushButton>(&form, "okButton")->click();
     }, ModalResult::None));
     Action("rotateAction")->trigger();
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Невозможно выполнить поворот, так как размеры конечного "
                                                        "изображения превышают 2048 x 2048"));
+    QCOMPARE(refusal, platform.messages[0].text);
+    QCOMPARE(Preview()->refusal(), QString());   // the showing is over
     QVERIFY(testimg::SameImage(Editor().document(), large));
     QCOMPARE(Editor().picture(), largeBefore);
     QVERIFY(platform.unexpected.isEmpty());
@@ -539,16 +556,27 @@ void PreviewTest::closingDuringAComputationLeavesNoThreadAndNoChange()
 
 namespace {
 
+// A grey level as settings of their own.
+struct Grey {
+    int level = 0;
+    bool operator==(const Grey&) const = default;
+};
+
+PreviewSettings GreySettings(int level)
+{
+    return PreviewSettings(Grey{level});
+}
+
 // A 1 x 1 image of one grey level, as a request's result.
 PreviewRequest GreyRequest(int level, std::atomic<int>& computations, std::function<void()> wait = {})
 {
-    return {"grey" + std::to_string(level), [level, &computations, wait](const ImageDocument&) {
+    return {GreySettings(level), [level, &computations, wait](const Image&) -> Checked<Image> {
                 ++computations;
                 if (wait)
                     wait();
                 ImageDocument grey;
                 grey.NewImage(1, 1, static_cast<RgbColor>(level * 0x010101));
-                return std::optional<Image>(std::move(static_cast<Image&>(grey)));
+                return std::move(static_cast<Image&>(grey));
             }};
 }
 
@@ -557,7 +585,7 @@ PreviewRequest GreyRequest(int level, std::atomic<int>& computations, std::funct
 void PreviewTest::newestSettingsWinAndStaleResultsAreDropped()
 {
     const ImageDocument source = testimg::RandomDocument(4, 4, 11);
-    PreviewRunner runner;
+    PreviewRunner runner(presentImage);
     QSignalSpy shown(&runner, &PreviewRunner::pictureReady);
     std::atomic<int> computations = 0;
     std::atomic<bool> release = false;
@@ -576,8 +604,8 @@ void PreviewTest::newestSettingsWinAndStaleResultsAreDropped()
     QCOMPARE(computations.load(), 2);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0][0].value<QImage>().pixel(0, 0), qRgb(51, 51, 51));
-    QVERIFY(!runner.takeResult("grey1"));
-    QVERIFY(!runner.takeResult("grey51"));   // the mismatch dropped it
+    QVERIFY(!runner.takeResult(GreySettings(1)));
+    QVERIFY(!runner.takeResult(GreySettings(51)));   // the mismatch dropped it
     // The same settings again need no computation; the result is kept for
     // OK until settings change.
     runner.request(GreyRequest(50, computations));
@@ -585,31 +613,70 @@ void PreviewTest::newestSettingsWinAndStaleResultsAreDropped()
     runner.request(GreyRequest(50, computations));
     runner.stop();
     QCOMPARE(computations.load(), 3);
-    const std::optional<Image> kept = runner.takeResult("grey50");
+    const std::optional<Image> kept = runner.takeResult(GreySettings(50));
     QVERIFY(kept);
     QCOMPARE(kept->Bits[0], uint8_t(50));
     QVERIFY(!runner.hasThread());
 }
 
+void PreviewTest::aKeptResultServesOnlyEqualSettings_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("the same") << 0;
+    QTest::newRow("another background") << 1;
+    QTest::newRow("another angle") << 2;
+    QTest::newRow("no resize") << 3;
+    QTest::newRow("another operation") << 4;
+}
+
+// The result of one rotation is never installed for another, also where
+// the two differ only in what the dialog does not show (the background).
+void PreviewTest::aKeptResultServesOnlyEqualSettings()
+{
+    QFETCH(int, index);
+    const RotateSettings computed = {.Angle = 30, .Resize = true, .Background = 0x336699};
+    RotateSettings other = computed;
+    switch (index) {
+    case 1: other.Background = 0xFFFFFF; break;
+    case 2: other.Angle = 30.5f; break;
+    case 3: other.Resize = false; break;
+    }
+    const PreviewSettings accepted = index == 4 ? PreviewSettings(ToneSettings()) : PreviewSettings(other);
+    const ImageDocument source = testimg::RandomDocument(9, 7, 13);
+    PreviewRunner runner(presentImage);
+    runner.start(source);
+    runner.request(PreviewOf(computed));
+    QVERIFY(QTest::qWaitFor([&runner] { return runner.isSettled(); }, 5000));
+    runner.stop();
+    const std::optional<Image> kept = runner.takeResult(accepted);
+    QCOMPARE(kept.has_value(), index == 0);
+    if (kept) {
+        ImageDocument expected = testimg::Copy(source);
+        QCOMPARE(RotateImage(expected, computed), RotateOutcome::Done);
+        QVERIFY(testimg::SameImage(*kept, expected));
+    }
+}
+
 void PreviewTest::aFailedComputationTurnsThePreviewOffForTheShowing()
 {
     const ImageDocument source = testimg::RandomDocument(4, 4, 12);
-    PreviewRunner runner;
+    PreviewRunner runner(presentImage);
     QSignalSpy shown(&runner, &PreviewRunner::pictureReady);
     std::atomic<int> computations = 0;
     runner.start(source);
-    runner.request(PreviewRequest{"fails", [&computations](const ImageDocument&) -> std::optional<Image> {
+    runner.request(PreviewRequest{GreySettings(-1), [&computations](const Image&) -> Checked<Image> {
                                       ++computations;
                                       throw std::bad_alloc();
                                   }});
     QVERIFY(QTest::qWaitFor([&runner] { return runner.isOff(); }, 5000));
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0][0].value<QImage>().isNull());   // the document's own picture
+    QVERIFY(shown[0][1].toString().isEmpty());        // and no refusal: nothing was refused
     runner.request(GreyRequest(7, computations));
     QVERIFY(runner.isSettled());
     runner.stop();
     QCOMPARE(computations.load(), 1);
-    QVERIFY(!runner.takeResult("grey7"));
+    QVERIFY(!runner.takeResult(GreySettings(7)));
     // The next showing previews again.
     runner.start(source);
     runner.request(GreyRequest(7, computations));

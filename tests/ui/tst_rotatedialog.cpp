@@ -101,7 +101,7 @@ void AcceptAngle(RotateDialog& dialog, const QString& text)
     AngleEdit(dialog)->setText(text);
     OkButton(dialog)->click();
     QCOMPARE(dialog.modalResult(), ModalResult::Ok);
-    QCOMPARE(dialog.settings().angle, text.toFloat());
+    QCOMPARE(dialog.settings().Angle, text.toFloat());
 }
 
 // A modal showing of the rotate dialog that picks a choice and presses OK.
@@ -147,8 +147,8 @@ void RotateDialogTest::dialogHasItsControlsAndStartValues()
     QCOMPARE(AngleEdit(d)->text(), QStringLiteral("0"));
     QVERIFY(AngleEdit(d)->isEnabled());
     QVERIFY(!ResizeBox(d)->isChecked());
-    QCOMPARE(d.settings().angle, 0.0f);
-    QCOMPARE(d.settings().resize, false);
+    QCOMPARE(d.settings().Angle, 0.0f);
+    QCOMPARE(d.settings().Resize, false);
     layout::CheckPlacement(d);
     // The edit box sits on the row of its choice, after its caption.
     QVERIFY(AngleEdit(d)->geometry().intersects(QRect(0, AnyAngle(d)->y(), d.width(), AnyAngle(d)->height())));
@@ -171,8 +171,8 @@ void RotateDialogTest::firstOkGivesZeroWithoutResize()
     QTest::mouseClick(OkButton(d), Qt::LeftButton);
     QCOMPARE(d.modalResult(), ModalResult::Ok);
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.settings().angle, 0.0f);
-    QCOMPARE(d.settings().resize, false);
+    QCOMPARE(d.settings().Angle, 0.0f);
+    QCOMPARE(d.settings().Resize, false);
     QVERIFY(platform.messages.empty());
 }
 
@@ -203,8 +203,8 @@ void RotateDialogTest::quarterAndHalfTurnsIgnoreTheTypedText()
     QTest::mouseClick(OkButton(d), Qt::LeftButton);
     QVERIFY(platform.messages.empty());
     QCOMPARE(d.modalResult(), ModalResult::Ok);
-    QCOMPARE(d.settings().angle, angle);
-    QCOMPARE(d.settings().resize, true);
+    QCOMPARE(d.settings().Angle, angle);
+    QCOMPARE(d.settings().Resize, true);
 }
 
 void RotateDialogTest::typedAnglesAreReadWithTheLocaleSeparator_data()
@@ -247,7 +247,7 @@ void RotateDialogTest::typedAnglesAreReadWithTheLocaleSeparator()
     AngleEdit(d)->clear();
     QTest::keyClicks(AngleEdit(d), text);
     QTest::mouseClick(OkButton(d), Qt::LeftButton);
-    QCOMPARE(d.settings().angle, angle);
+    QCOMPARE(d.settings().Angle, angle);
     if (message.isEmpty()) {
         QVERIFY(platform.messages.empty());
         QCOMPARE(d.modalResult(), ModalResult::Ok);
@@ -256,7 +256,7 @@ void RotateDialogTest::typedAnglesAreReadWithTheLocaleSeparator()
         QCOMPARE(platform.messages.size(), size_t(1));
         QCOMPARE(platform.messages[0].text, message);
         QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(platform.messages[0].flags, ErrorBox);
+        QCOMPARE(platform.messages[0].kind, MessageKind::Error);
         QCOMPARE(d.modalResult(), ModalResult::None);
         QVERIFY(d.isVisible());
     }
@@ -273,7 +273,7 @@ void RotateDialogTest::enterPressesOk()
     QTest::keyClicks(AngleEdit(d), QStringLiteral("30"));
     QTest::keyClick(AngleEdit(d), Qt::Key_Return);
     QCOMPARE(d.modalResult(), ModalResult::Ok);
-    QCOMPARE(d.settings().angle, 30.0f);
+    QCOMPARE(d.settings().Angle, 30.0f);
 }
 
 void RotateDialogTest::tabEntersTheRadioGroupAtTheCheckedButton()
@@ -314,7 +314,7 @@ void RotateDialogTest::rejectedOkThenCancelKeepsResizeImageAndTheControls()
     QTest::mouseClick(CancelButton(d), Qt::LeftButton);
     QCOMPARE(d.modalResult(), ModalResult::Cancel);
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.settings().resize, false);
+    QCOMPARE(d.settings().Resize, false);
     // Nothing is reset for the next showing.
     platform.dialogs.push_back([](ModalDialog&) { return ModalResult::Cancel; });
     QCOMPARE(d.showModal(), ModalResult::Cancel);
@@ -335,7 +335,7 @@ void RotateDialogTest::cancelAndEscapeEndWithCancel()
     ShowDialog(d);
     QTest::mouseClick(CancelButton(d), Qt::LeftButton);
     QCOMPARE(d.modalResult(), ModalResult::Cancel);
-    QCOMPARE(d.settings().angle, 0.0f);
+    QCOMPARE(d.settings().Angle, 0.0f);
 }
 
 void RotateDialogTest::commandRotatesPresentsAndMarksModified()
@@ -396,7 +396,7 @@ void RotateDialogTest::refusedRotationShowsItsMessageAndStillMarksModified()
     QCOMPARE(platform.messages[0].text,
              QStringLiteral("Невозможно выполнить поворот, так как размеры конечного изображения превышают 2048 x 2048"));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-    QCOMPARE(platform.messages[0].flags, ErrorBox);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
     QCOMPARE(Editor().document().Bits.get(), bits);
     QCOMPARE(Editor().document().Width(), 2048);
     QCOMPARE(Child<QLabel>(&Editor(), "statusLabel")->text(), QStringLiteral("Ширина: 2048, Высота: 2048"));

@@ -79,22 +79,22 @@ void SizeDialogTest::checkSizeShowsTheFirstFailure_data()
     QTest::addColumn<QString>("widthText");
     QTest::addColumn<QString>("heightText");
     QTest::addColumn<QString>("message");   // empty: accepted
-    QTest::addColumn<int>("flags");
+    QTest::addColumn<MessageKind>("kind");  // of the message, when one shows
     QTest::addColumn<int>("width");          // the accepted size
     QTest::addColumn<int>("height");
 
     const QString integer = QStringLiteral("Значение ширины и высоты должно быть целым числом");
     const QString widthRange = QStringLiteral("Значение ширины должно быть в пределах от 1 до 2048");
     const QString heightRange = QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048");
-    QTest::newRow("preset") << "256" << "256" << QString() << 0 << 256 << 256;
-    QTest::newRow("spaces in front, plus, hex") << "  100" << "0x800" << QString() << 0 << 100 << 2048;
-    QTest::newRow("abc by 0") << "abc" << "0" << integer << ErrorBox << 0 << 0;
-    QTest::newRow("0 by abc keeps the width") << "0" << "abc" << integer << ErrorBox << 0 << 0;
-    QTest::newRow("space behind") << "100 " << "5" << integer << ErrorBox << 0 << 0;
-    QTest::newRow("0 by 0") << "0" << "0" << widthRange << WarningBox << 0 << 0;
-    QTest::newRow("2049") << "2049" << "5" << widthRange << WarningBox << 0 << 0;
-    QTest::newRow("100 by 5000") << "100" << "5000" << heightRange << WarningBox << 0 << 0;
-    QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << ErrorBox << 0 << 0;
+    QTest::newRow("preset") << "256" << "256" << QString() << MessageKind::Error << 256 << 256;
+    QTest::newRow("spaces in front, plus, hex") << "  100" << "0x800" << QString() << MessageKind::Error << 100 << 2048;
+    QTest::newRow("abc by 0") << "abc" << "0" << integer << MessageKind::Error << 0 << 0;
+    QTest::newRow("0 by abc keeps the width") << "0" << "abc" << integer << MessageKind::Error << 0 << 0;
+    QTest::newRow("space behind") << "100 " << "5" << integer << MessageKind::Error << 0 << 0;
+    QTest::newRow("0 by 0") << "0" << "0" << widthRange << MessageKind::Warning << 0 << 0;
+    QTest::newRow("2049") << "2049" << "5" << widthRange << MessageKind::Warning << 0 << 0;
+    QTest::newRow("100 by 5000") << "100" << "5000" << heightRange << MessageKind::Warning << 0 << 0;
+    QTest::newRow("not ASCII digits") << QStringLiteral("１００") << "5" << integer << MessageKind::Error << 0 << 0;
 }
 
 void SizeDialogTest::checkSizeShowsTheFirstFailure()
@@ -102,21 +102,21 @@ void SizeDialogTest::checkSizeShowsTheFirstFailure()
     QFETCH(QString, widthText);
     QFETCH(QString, heightText);
     QFETCH(QString, message);
-    QFETCH(int, flags);
+    QFETCH(MessageKind, kind);
     QFETCH(int, width);
     QFETCH(int, height);
     ScriptedPlatform platform;
-    const std::optional<ImageSize> size = readImageSize(widthText, heightText);
+    const std::optional<PixelSize> size = readImageSize(widthText, heightText);
     QCOMPARE(size.has_value(), message.isEmpty());
     if (size) {
-        QCOMPARE(size->width, width);
-        QCOMPARE(size->height, height);
+        QCOMPARE(size->Width, width);
+        QCOMPARE(size->Height, height);
         QVERIFY(platform.messages.empty());
     } else {
         QCOMPARE(platform.messages.size(), size_t(1));
         QCOMPARE(platform.messages[0].text, message);
         QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(platform.messages[0].flags, flags);
+        QCOMPARE(platform.messages[0].kind, kind);
     }
 }
 
@@ -126,9 +126,9 @@ void SizeDialogTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
     EditorFixture fixture;
     NewImageDialog& dlg = DialogOf<NewImageDialog>();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Создание нового изображения"));
-    QCOMPARE(dlg.settings().size.width, 0);
-    QCOMPARE(dlg.settings().size.height, 0);
-    QCOMPARE(dlg.settings().background, RgbColor(0));
+    QCOMPARE(dlg.settings().Size.Width, 0);
+    QCOMPARE(dlg.settings().Size.Height, 0);
+    QCOMPARE(dlg.settings().Background, RgbColor(0));
     QCOMPARE(Swatch(dlg)->color(), RgbColor(0xFFFFFF));
 
     const ModalResult result = ShowAndDrive(platform, dlg, [&] {
@@ -138,9 +138,9 @@ void SizeDialogTest::newDialogStartsAt256WhiteAndOkAcceptsIt()
         QVERIFY(!dlg.isVisible());
     });
     QCOMPARE(result, ModalResult::Ok);
-    QCOMPARE(dlg.settings().size.width, 256);
-    QCOMPARE(dlg.settings().size.height, 256);
-    QCOMPARE(dlg.settings().background, RgbColor(0xFFFFFF));
+    QCOMPARE(dlg.settings().Size.Width, 256);
+    QCOMPARE(dlg.settings().Size.Height, 256);
+    QCOMPARE(dlg.settings().Background, RgbColor(0xFFFFFF));
     QVERIFY(platform.messages.empty());
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -167,9 +167,9 @@ void SizeDialogTest::rejectedOkKeepsTheDialogOpenWithTheTexts()
     QCOMPARE(platform.messages[0].text, QStringLiteral("Значение ширины и высоты должно быть целым числом"));
     QCOMPARE(platform.messages[1].text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
     // A rejected OK leaves the settings of the last accepted one.
-    QCOMPARE(dlg.settings().size.width, 0);
-    QCOMPARE(dlg.settings().size.height, 0);
-    QCOMPARE(dlg.settings().background, RgbColor(0));
+    QCOMPARE(dlg.settings().Size.Width, 0);
+    QCOMPARE(dlg.settings().Size.Height, 0);
+    QCOMPARE(dlg.settings().Background, RgbColor(0));
     QCOMPARE(Edit(dlg, "widthEdit")->text(), QStringLiteral("300"));
     QCOMPARE(Edit(dlg, "heightEdit")->text(), QStringLiteral("-5"));
 }
@@ -190,7 +190,7 @@ void SizeDialogTest::newDialogKeepsTextsAndColourBetweenShowings()
         QTest::mouseClick(Button(dlg, "cancelButton"), Qt::LeftButton);
     });
     QCOMPARE(result, ModalResult::Cancel);
-    QCOMPARE(dlg.settings().background, RgbColor(0));
+    QCOMPARE(dlg.settings().Background, RgbColor(0));
     QCOMPARE(platform.initialColors, (std::vector<RgbColor>{0xFFFFFF, 0x0000FF}));
 
     result = ShowAndDrive(platform, dlg, [&] {
@@ -201,9 +201,9 @@ void SizeDialogTest::newDialogKeepsTextsAndColourBetweenShowings()
         QTest::keyClick(Edit(dlg, "heightEdit"), Qt::Key_Enter);
     });
     QCOMPARE(result, ModalResult::Ok);
-    QCOMPARE(dlg.settings().size.width, 100);
-    QCOMPARE(dlg.settings().size.height, 50);
-    QCOMPARE(dlg.settings().background, RgbColor(0x0000FF));
+    QCOMPARE(dlg.settings().Size.Width, 100);
+    QCOMPARE(dlg.settings().Size.Height, 50);
+    QCOMPARE(dlg.settings().Background, RgbColor(0x0000FF));
 
     // A left press anywhere on the swatch opens the colour dialog at the
     // last confirmed colour.
@@ -214,7 +214,7 @@ void SizeDialogTest::newDialogKeepsTextsAndColourBetweenShowings()
     QCOMPARE(result, ModalResult::Cancel);
     QCOMPARE(platform.initialColors.back(), RgbColor(0x0000FF));
     QCOMPARE(Swatch(dlg)->color(), RgbColor(0x00FF00));
-    QCOMPARE(dlg.settings().background, RgbColor(0x0000FF));
+    QCOMPARE(dlg.settings().Background, RgbColor(0x0000FF));
     QVERIFY(platform.messages.empty());
     QVERIFY(platform.unexpected.isEmpty());
 }
@@ -227,8 +227,8 @@ void SizeDialogTest::scaleDialogChecksTheSizeItIsGiven()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Масштабирование изображения"));
     QCOMPARE(Edit(dlg, "widthEdit")->text(), QString());
     QCOMPARE(Edit(dlg, "heightEdit")->text(), QString());
-    QCOMPARE(dlg.imageSize().width, 0);
-    QCOMPARE(dlg.imageSize().height, 0);
+    QCOMPARE(dlg.imageSize().Width, 0);
+    QCOMPARE(dlg.imageSize().Height, 0);
 
     // As the scale command shows it: the current size written in first.
     dlg.setCurrentSize({256, 256});
@@ -243,9 +243,9 @@ void SizeDialogTest::scaleDialogChecksTheSizeItIsGiven()
     QCOMPARE(result, ModalResult::Ok);
     QCOMPARE(platform.messages.size(), size_t(1));
     QCOMPARE(platform.messages[0].text, QStringLiteral("Значение высоты должно быть в пределах от 1 до 2048"));
-    QCOMPARE(platform.messages[0].flags, WarningBox);
-    QCOMPARE(dlg.imageSize().width, 100);
-    QCOMPARE(dlg.imageSize().height, 2048);
+    QCOMPARE(platform.messages[0].kind, MessageKind::Warning);
+    QCOMPARE(dlg.imageSize().Width, 100);
+    QCOMPARE(dlg.imageSize().Height, 2048);
 
     dlg.setCurrentSize({100, 2048});
     result = ShowAndDrive(platform, dlg, [&] {
@@ -253,8 +253,8 @@ void SizeDialogTest::scaleDialogChecksTheSizeItIsGiven()
         QTest::mouseClick(Button(dlg, "cancelButton"), Qt::LeftButton);
     });
     QCOMPARE(result, ModalResult::Cancel);
-    QCOMPARE(dlg.imageSize().width, 100);
-    QCOMPARE(dlg.imageSize().height, 2048);
+    QCOMPARE(dlg.imageSize().Width, 100);
+    QCOMPARE(dlg.imageSize().Height, 2048);
     QVERIFY(platform.unexpected.isEmpty());
 }
 
@@ -309,7 +309,7 @@ void SizeDialogTest::swatchOpensTheColourDialogFromTheKeyboard()
         QTest::keyClick(Button(dlg, "okButton"), Qt::Key_Space);
     });
     QCOMPARE(result, ModalResult::Ok);
-    QCOMPARE(dlg.settings().background, RgbColor(0x00FF00));
+    QCOMPARE(dlg.settings().Background, RgbColor(0x00FF00));
     QVERIFY(platform.unexpected.isEmpty());
 }
 
