@@ -21,6 +21,7 @@ void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
     doc_ = std::move(doc);
     history_.Reset();
     markedChanged_ = false;
+    KeepCopyMemoryReady();
 }
 
 void EditSession::Saved(const std::string& fileName)
@@ -54,6 +55,7 @@ bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
         return false;
     }
     history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
     return true;
 }
 
@@ -73,6 +75,7 @@ bool EditSession::Replace(const Transform& transform, const Prepare& prepare)
         throw;
     }
     history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
     return true;
 }
 
@@ -97,5 +100,11 @@ bool EditSession::Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
         (history_.*back)(doc_);
         throw;
     }
+    KeepCopyMemoryReady();
     return true;
+}
+
+void EditSession::KeepCopyMemoryReady() const
+{
+    KeepPixelsReady(static_cast<size_t>(doc_.ImageSize));
 }
