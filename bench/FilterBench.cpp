@@ -3,7 +3,7 @@
 // its 2 x 2 box filter (single thread), and against a plain copy.
 #include "bench/Bench.h"
 #include "core/Simd.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 
 #ifdef BMPEDIT_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -21,6 +21,7 @@ void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
     doc_ = std::move(doc);
     history_.Reset();
     markedChanged_ = false;
+    KeepCopyMemoryReady();
 }
 
 void EditSession::Restore(ImageDocument&& doc, RgbColor background, const Prepare& prepare)
@@ -61,6 +62,7 @@ bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
         return false;
     }
     history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
     return true;
 }
 
@@ -80,6 +82,7 @@ bool EditSession::Replace(const Transform& transform, const Prepare& prepare)
         throw;
     }
     history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
     return true;
 }
 
@@ -104,5 +107,11 @@ bool EditSession::Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
         (history_.*back)(doc_);
         throw;
     }
+    KeepCopyMemoryReady();
     return true;
+}
+
+void EditSession::KeepCopyMemoryReady() const
+{
+    KeepPixelsReady(static_cast<size_t>(doc_.ImageSize));
 }

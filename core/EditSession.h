@@ -97,6 +97,11 @@ public:
     bool Redo(const Prepare& prepare);
 
 private:
+    // The next command copies an image of the document's size for its undo
+    // step or makes one to replace it, and the history holds one more buffer
+    // after each command until it is full: buffers of that size are made
+    // ready off the command's path (see KeepPixelsReady).
+    void KeepCopyMemoryReady() const;
     bool Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
               bool (UndoHistory::*back)(ImageDocument&) noexcept, const Prepare& prepare);
 

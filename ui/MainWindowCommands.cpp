@@ -3,7 +3,7 @@
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
 #include "ops/ResultImage.h"

@@ -320,6 +320,7 @@ void UndoTest::aPictureThatCannotBeMadeChangesNothing()
     // A command's own copy for its undo step still fits, the picture does
     // not; undo and redo make nothing but the picture.
     const size_t headroom = (verb == 0 ? size_t{16} : size_t{4}) << 20;
+    ReleaseKeptPixels();   // the copy is made under the cap, not taken from buffers made ready
     {
         const addressspace::Cap cap(headroom);
         QVERIFY(cap.IsSet());
