@@ -12,6 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-build}")
 WORK=$(mktemp -d /tmp/bmpedit-docs-XXXXXX)
+# The editor runs in a home of its own: it reads and leaves no settings.
+. tools/setup.sh
+use_fresh_home "$WORK/home"
 XVFB_PID=""
 EDITOR_PID=""
 cleanup() {

@@ -83,3 +83,16 @@ configure_tree() {
 build_tree() {
     configure_tree "$@" && cmake --build "$1" -j "$(nproc)"
 }
+
+# use_fresh_home DIR: empties DIR and makes it the home of what runs from
+# here on (HOME and the XDG folders in it, each only its owner may enter), so
+# that the editor and the tools read none of the user's settings, caches or
+# data and write none.
+use_fresh_home() {
+    local home=$1
+    rm -rf "$home"
+    export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+           XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/run
+    mkdir -p -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME/.local" "$XDG_DATA_HOME" \
+        "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+}
