@@ -93,6 +93,13 @@ check_programs() {
             status=$?
         [ "$status" = 2 ] && grep -q "^Usage: bmpedit" "$WORK/usage" ||
             fail "bmpedit --no-such-option ended with $status and no usage"
+        # Without a display the editor says that it needs one and ends with
+        # status 1, where Qt would abort.
+        status=0
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$root/bin/bmpedit" \
+            >/dev/null 2>"$WORK/no-display" || status=$?
+        [ "$status" = 1 ] && grep -q "^bmpedit: the editor needs a graphical session, and no display is named" \
+            "$WORK/no-display" || fail "bmpedit without a display ended with $status: $(cat "$WORK/no-display")"
     fi
 }
 
