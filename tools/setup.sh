@@ -96,3 +96,20 @@ use_fresh_home() {
     mkdir -p -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME/.local" "$XDG_DATA_HOME" \
         "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 }
+
+# run_ctest NAME DIR [CTEST ARGS...]: runs the tests of the build folder DIR,
+# keeping their results as NAME.xml in $BMPEDIT_TEST_RESULTS (./test sets it
+# and names every failed and skipped test at its end with tools/test-results)
+# or, when that is not set, in DIR/test-results/, naming them right away.
+run_ctest() {
+    local name=$1 dir=$2; shift 2
+    local results=${BMPEDIT_TEST_RESULTS:-$(cd "$dir" && pwd)/test-results}
+    mkdir -p "$results"
+    rm -f "$results/$name.xml"
+    local status=0
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --output-junit "$results/$name.xml" "$@" || status=$?
+    if [ -z "${BMPEDIT_TEST_RESULTS-}" ]; then
+        tools/test-results "$results/$name.xml"
+    fi
+    return $status
+}

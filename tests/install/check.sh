@@ -208,7 +208,7 @@ check_deb() {
             fail "lintian has something to say about the package"
         fi
     else
-        echo "deb: lintian is not installed: the package's Debian checks are skipped (./test installs it)"
+        echo "SKIPPED: lintian is not installed, so the package's Debian checks did not run (./test installs it)"
     fi
 }
 
