@@ -2,6 +2,11 @@
 # installs the Debian packages that are missing, then configures and builds
 # a build folder. Sourced, not run.
 
+# Under env -i no PATH is in the environment: bash makes one up for itself
+# (with "." in it), but apt, dpkg and the tests would find none. They get
+# the usual one.
+printenv PATH >/dev/null || export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+
 # have_packages PACKAGE...: whether every one is installed.
 have_packages() {
     local p
