@@ -50,11 +50,13 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The real-window test: a virtual X server, key presses, screenshots, and the
 # X headers of its small close-box helper.
 E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
-# The install and package checks: the icon's PNG renders (made at build time
-# when rsvg-convert is there), the desktop entry's and AppStream's
-# validators, XML queries, manual page formatting, what cpack's Debian
-# generator runs (file, dpkg-shlibdeps) and Debian's package checker.
-INSTALL_TEST_PACKAGES=(librsvg2-bin desktop-file-utils appstream libxml2-utils groff-base file dpkg-dev lintian)
+# An install and the Debian package (tools/build-for-install): the icon's PNG
+# renders (made at build time when rsvg-convert is there) and what cpack's
+# Debian generator runs (file, dpkg-shlibdeps). Their checks add the desktop
+# entry's and AppStream's validators, XML queries, manual page formatting
+# and Debian's package checker.
+PACKAGE_PACKAGES=(librsvg2-bin file dpkg-dev)
+INSTALL_TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream libxml2-utils groff-base lintian)
 # The 64-bit ARM build of the tests: a cross compiler and a user-mode
 # emulator to run its binaries (tools/test-arm64).
 ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)

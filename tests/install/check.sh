@@ -12,8 +12,8 @@
 # the desktop entry (desktop-file-validate), the AppStream data (appstreamcli
 # validate --no-net), that the icon is an SVG that renders and the PNGs have
 # their sizes, that the manual pages format without warnings and name every
-# option of --help, and that the installed programs run and tell the
-# project's version.
+# option of --help, that the installed programs run and tell the project's
+# version, and that tools/uninstall takes out what the install put there.
 # deb: builds the package with cpack, checks its listing (dpkg-deb -c), its
 # control fields (a Debian revision after the version), its copyright file
 # and Debian changelog, that its stripped programs run, and, where lintian
@@ -153,6 +153,17 @@ check_install() {
     done
 
     check_programs "$prefix"
+
+    # tools/uninstall takes out what the install put there and the folders
+    # it leaves empty, and nothing of anyone else's.
+    echo other >"$prefix/bin/other-tool"
+    echo other >"$prefix/share/applications/other.desktop"
+    "$(dirname "$0")/../../tools/uninstall" "$prefix" "$BUILD" >"$WORK/uninstall.log" ||
+        { cat "$WORK/uninstall.log" >&2; fail "tools/uninstall failed"; return; }
+    local left
+    left=$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+    [ "$left" = "bin bin/other-tool share share/applications share/applications/other.desktop " ] ||
+        fail "after tools/uninstall the prefix holds: $left"
 }
 
 check_deb() {
