@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -100,9 +101,17 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
     runner.start(doc);
     int step = 0;
     for (auto _ : state) {
-        runner.request(RequestOf(kind, step++));
+        // The first computation tells when it has begun: on a busy machine
+        // it may be over before this thread looks again.
+        std::atomic<bool> begun{false};
+        PreviewRequest first = RequestOf(kind, step++);
+        first.compute = [compute = std::move(first.compute), &begun](const ImageDocument& source) {
+            begun = true;
+            return compute(source);
+        };
+        runner.request(std::move(first));
         if (moves > 1)
-            while (!runner.isComputing())
+            while (!begun)
                 std::this_thread::yield();
         for (int i = 1; i < moves; ++i)
             runner.request(RequestOf(kind, step++));
