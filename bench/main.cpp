@@ -52,9 +52,9 @@ public:
     }
 };
 
-// Prints nothing; keeps the time per iteration of the one run: the CPU time
-// of the benchmark's thread, or the real time where the benchmark measures
-// that (its work runs on other threads).
+// Prints nothing; keeps the time per iteration of the one run: its CPU time
+// (of the benchmark's thread, or of the whole process where the benchmark
+// says process_time), or its real time where the benchmark measures that.
 class TimeReporter : public benchmark::BenchmarkReporter {
 public:
     std::optional<double> Time;
@@ -63,7 +63,10 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                Time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+                Time = run.run_name.time_type.find("real_time") == std::string::npos &&
+                               run.run_name.time_type.find("manual_time") == std::string::npos
+                           ? run.GetAdjustedCPUTime()
+                           : run.GetAdjustedRealTime();
     }
 };
 
@@ -215,8 +218,8 @@ int main(int argc, char** argv)
             continue;   // filtered out, or the reference library is missing
         if (!printedHeader) {
             std::printf("\nEach ratio is the median of %d rounds, each of which runs the two one right after the\n"
-                        "other (CPU time of the benchmark's thread; real time where it says real_time); the\n"
-                        "spread is the lowest and highest round.\n", rounds);
+                        "other; CPU time of the benchmark's thread (of the process where it says process_time).\n"
+                        "The spread is the lowest and highest round.\n", rounds);
             std::printf("%-44s %-36s %8s %17s %8s\n", "ours", "against", "ratio", "spread", "target");
             printedHeader = true;
         }
