@@ -123,13 +123,11 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
 void BM_PreviewLatency(benchmark::State& state, Kind kind) { PreviewBenchmark(state, kind, 1); }
 void BM_PreviewBurst50(benchmark::State& state, Kind kind) { PreviewBenchmark(state, kind, 50); }
 
-// The CPU time of the whole process, since the preview's work runs on a
-// thread of its own: on a quiet machine the latency, and unlike the latency
-// not stretched by other programs' work on a busy one.
-#define PREVIEW_BENCHMARKS(function)                                                                     \
-    BENCHMARK_CAPTURE(function, tone, Tone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();        \
-    BENCHMARK_CAPTURE(function, filter7, Filter7)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime(); \
-    BENCHMARK_CAPTURE(function, rotate30, Rotate30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+// Real time: the preview's work runs on its own thread.
+#define PREVIEW_BENCHMARKS(function)                                                  \
+    BENCHMARK_CAPTURE(function, tone, Tone)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(function, filter7, Filter7)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(function, rotate30, Rotate30)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 PREVIEW_BENCHMARKS(BM_PreviewReference);
 PREVIEW_BENCHMARKS(BM_PreviewLatency);
@@ -137,15 +135,13 @@ PREVIEW_BENCHMARKS(BM_PreviewBurst50);
 
 // Tone: at most twice the operation and one presentation; the filter and
 // the rotation at most one and a half times.
-BENCH_RATIO("BM_PreviewLatency/tone/process_time", "BM_PreviewReference/tone/process_time", 2.0);
-BENCH_RATIO("BM_PreviewLatency/filter7/process_time", "BM_PreviewReference/filter7/process_time", 1.5);
-BENCH_RATIO("BM_PreviewLatency/rotate30/process_time", "BM_PreviewReference/rotate30/process_time", 1.5);
-// The latest move plus one stale computation: in CPU time two whole moves
-// and the 49 requests between them; a burst that computed every move would
-// cost 50.
-BENCH_RATIO("BM_PreviewBurst50/tone/process_time", "BM_PreviewLatency/tone/process_time", 2.5);
-BENCH_RATIO("BM_PreviewBurst50/filter7/process_time", "BM_PreviewLatency/filter7/process_time", 2.5);
-BENCH_RATIO("BM_PreviewBurst50/rotate30/process_time", "BM_PreviewLatency/rotate30/process_time", 2.5);
+BENCH_RATIO("BM_PreviewLatency/tone/real_time", "BM_PreviewReference/tone/real_time", 2.0);
+BENCH_RATIO("BM_PreviewLatency/filter7/real_time", "BM_PreviewReference/filter7/real_time", 1.5);
+BENCH_RATIO("BM_PreviewLatency/rotate30/real_time", "BM_PreviewReference/rotate30/real_time", 1.5);
+// The latest move plus one stale computation: at most twice one move.
+BENCH_RATIO("BM_PreviewBurst50/tone/real_time", "BM_PreviewLatency/tone/real_time", 2.0);
+BENCH_RATIO("BM_PreviewBurst50/filter7/real_time", "BM_PreviewLatency/filter7/real_time", 2.0);
+BENCH_RATIO("BM_PreviewBurst50/rotate30/real_time", "BM_PreviewLatency/rotate30/real_time", 2.0);
 
 }  // namespace
 #endif

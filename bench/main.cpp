@@ -53,8 +53,9 @@ public:
 };
 
 // Prints nothing; keeps the time per iteration of the one run: its CPU time
-// (of the benchmark's thread, or of the whole process where the benchmark
-// says process_time), or its real time where the benchmark measures that.
+// (of the benchmark's thread, or of the process where the benchmark says
+// process_time), or its real time where the benchmark measures that (the
+// live preview: what counts there is how long the user waits).
 class TimeReporter : public benchmark::BenchmarkReporter {
 public:
     std::optional<double> Time;
@@ -218,8 +219,8 @@ int main(int argc, char** argv)
             continue;   // filtered out, or the reference library is missing
         if (!printedHeader) {
             std::printf("\nEach ratio is the median of %d rounds, each of which runs the two one right after the\n"
-                        "other; CPU time of the benchmark's thread (of the process where it says process_time).\n"
-                        "The spread is the lowest and highest round.\n", rounds);
+                        "other (CPU time of the benchmark's thread; real time where it says real_time); the\n"
+                        "spread is the lowest and highest round.\n", rounds);
             std::printf("%-44s %-36s %8s %17s %8s\n", "ours", "against", "ratio", "spread", "target");
             printedHeader = true;
         }
