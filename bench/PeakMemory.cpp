@@ -26,11 +26,15 @@ struct PeakCase {
     const char* Name;
     int Buffers;                     // full-size pixel buffers held at once
     std::vector<std::string> Args;   // "IN" is the 2048 x 2048 file; the target is added last
+    bool InPlace = false;            // the target exists with a second name: it is written in place
 };
 
 // One line a case, e.g. {"rotate_30", 2, {"--rotate", "30", "IN"}}.
 const std::vector<PeakCase> Cases = {
     {"load_save", 1, {"IN"}},
+    // The backup of the old file is made and put back through a small
+    // buffer: no second copy of the picture.
+    {"load_save_in_place", 1, {"IN"}, true},
     {"new", 1, {"new:2048,2048"}},
     {"rotate_30", 2, {"--rotate", "30", "IN"}},
     {"rotate_90_resize", 2, {"--rotate", "90,resize", "IN"}},
@@ -59,6 +63,7 @@ std::string ShmFile(const std::string& name)
 struct Files {
     std::string In = ShmFile("peak-in.bmp");
     std::string Out = ShmFile("peak-out.bmp");
+    std::string SecondName = ShmFile("peak-out-second.bmp");
     Files()
     {
         const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side, 3);
@@ -69,6 +74,7 @@ struct Files {
     {
         std::filesystem::remove(In);
         std::filesystem::remove(Out);
+        std::filesystem::remove(SecondName);
     }
 };
 
@@ -78,10 +84,26 @@ Files& TheFiles()
     return files;
 }
 
+// Gives the target a second name (made from the source when missing), so
+// that a save writes it in place; or takes that name away.
+bool SetSecondName(bool inPlace)
+{
+    Files& files = TheFiles();
+    std::error_code e;
+    std::filesystem::remove(files.SecondName, e);
+    if (!inPlace)
+        return true;
+    if (!std::filesystem::exists(files.Out))
+        std::filesystem::copy_file(files.In, files.Out, e);
+    return !e && ::link(files.Out.c_str(), files.SecondName.c_str()) == 0;
+}
+
 // Runs the tool with args (target appended) through the launcher; returns
 // the tool's peak resident set in bytes, or -1 when it did not succeed.
-long PeakOfRun(const std::vector<std::string>& args)
+long PeakOfRun(const std::vector<std::string>& args, bool inPlace = false)
 {
+    if (!SetSecondName(inPlace))
+        return -1;
     std::vector<std::string> words = {BMPEDIT_PEAK_RSS_BINARY, BMPEDIT_BATCH_BINARY};
     for (const std::string& arg : args)
         words.push_back(arg == "IN" ? TheFiles().In : arg);
@@ -124,7 +146,7 @@ void BM_PeakMemory(benchmark::State& state, const PeakCase& c)
 {
     long peak = 0;
     for (auto _ : state) {
-        const long run = PeakOfRun(c.Args);
+        const long run = PeakOfRun(c.Args, c.InPlace);
         if (run < 0) {
             state.SkipWithError("bmpedit-batch failed");
             return;

@@ -1,7 +1,8 @@
 #include "core/Bmp.h"
 
 #include "core/FileDescriptor.h"
-#include "core/SafeWrite.h"
+#include "core/save/Rollback.h"
+#include "core/save/SafeWrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -179,6 +180,14 @@ BmpError ReadBmpFile(const std::string& path, BmpImage& image)
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // An in-place save of the file that never finished is rolled back
+    // first; where its backup cannot be put back, the backup is read
+    // instead: it holds the whole old file.
+    save::Rollback rollback = save::RollBackInterruptedSave(fd.get(), path);
+    if (rollback.OldFile.valid())
+        fd = std::move(rollback.OldFile);
+    if (::fstat(fd.get(), &st) != 0)
+        return BmpError::CannotOpen;
 
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
     uint8_t head[BmpHeadersSize] = {};

@@ -29,7 +29,7 @@ enum class BmpError {
     Unsupported,    // not 24 bits, or compressed
     TooLarge,       // a side above MaxImageSide
     OutOfMemory,    // the pixel buffer could not be allocated
-    CannotWrite,    // any failure while saving (core/SafeWrite.h says what is left)
+    CannotWrite,    // any failure while saving (core/save/SafeWrite.h says what is left)
 };
 
 // What the reader hands back: a whole image, ready for ReplaceImage.
@@ -53,7 +53,8 @@ BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLa
 BmpError ParseBmp(std::span<const uint8_t> bytes, BmpImage& image);
 
 // Reads a file. Only regular files are opened (a FIFO or device never blocks
-// the reader).
+// the reader). An in-place save of the file that never finished is rolled
+// back first (core/save/Rollback.h).
 BmpError ReadBmpFile(const std::string& path, BmpImage& image);
 
 // The 54 header bytes as written.
@@ -61,7 +62,7 @@ void SerializeBmpHeaders(const BITMAPFILEHEADER& fileHeader, const BITMAPINFOHEA
                          uint8_t out[BmpHeadersSize]);
 
 // Writes the headers and size bytes of pixels to path through
-// WriteFileSafely (core/SafeWrite.h): the file keeps its links, owner,
+// WriteFileSafely (core/save/SafeWrite.h): the file keeps its links, owner,
 // group, mode and attributes; CannotWrite on any failure, with the system's
 // cause in *cause when it is given (cleared on success).
 BmpError WriteBmpFile(const std::string& path, const BITMAPFILEHEADER& fileHeader,
