@@ -6,7 +6,7 @@
 #include "bench/Bench.h"
 
 #ifdef BMPEDIT_HAVE_UI
-#include "ops/filter/Filter.h"
+#include "ops/Filter.h"
 #include "ops/Rotate.h"
 #include "ops/Tone.h"
 #include "ui/ImageView.h"
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -49,17 +50,18 @@ PreviewRequest RequestOf(Kind kind, int i)
     switch (kind) {
     case Tone: {
         const ChannelParams set = ChannelSettings(-50 + i % 100, 20);
-        return PreviewOf(ToneSettings{{set, set, set}});
+        const ChannelParams sets[3] = {set, set, set};
+        return TonePreview(sets);
     }
     case Filter7: {
         FilterKernel kernel = Blur7();
         kernel.At(3, 3) += static_cast<float>(i % 100) / 1024;
-        return PreviewOf(kernel);
+        return FilterPreview(kernel);
     }
     case Rotate30:
-        break;
+        return RotatePreview(static_cast<float>(30 + i % 100), false, 0xFFFFFF);
     }
-    return PreviewOf(RotateSettings{.Angle = static_cast<float>(30 + i % 100), .Resize = false, .Background = 0xFFFFFF});
+    return {};
 }
 
 // The command's own work for one setting: the operation in place and the
@@ -68,13 +70,13 @@ void BM_PreviewReference(benchmark::State& state, Kind kind)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     const ChannelParams set = ChannelSettings(10, 20);
-    const ToneSettings sets = {{set, set, set}};
+    const ChannelParams sets[3] = {set, set, set};
     const FilterKernel kernel = Blur7();
     for (auto _ : state) {
         switch (kind) {
         case Tone: ApplyBrightContrast(doc, sets); break;
         case Filter7: ApplyFilter(doc, kernel); break;
-        case Rotate30: RotateImage(doc, {.Angle = 30, .Resize = false, .Background = 0xFFFFFF}); break;
+        case Rotate30: RotateImage(doc, false, 30, 0xFFFFFF); break;
         }
         QImage picture = presentImage(doc);
         benchmark::DoNotOptimize(picture.constBits());
@@ -95,20 +97,22 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
 {
     NeedApplication();
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    PreviewRunner runner(presentImage);
+    PreviewRunner runner;
     runner.start(doc);
     int step = 0;
     for (auto _ : state) {
-        runner.request(RequestOf(kind, step++));
-        // On a busy machine the worker may finish the first computation
-        // before this thread looks again: its picture then ends the wait.
+        // The first computation tells when it has begun: on a busy machine
+        // it may be over before this thread looks again.
+        std::atomic<bool> begun{false};
+        PreviewRequest first = RequestOf(kind, step++);
+        first.compute = [compute = std::move(first.compute), &begun](const ImageDocument& source) {
+            begun = true;
+            return compute(source);
+        };
+        runner.request(std::move(first));
         if (moves > 1)
-            while (!runner.isComputing()) {
-                QCoreApplication::processEvents();
-                if (runner.isSettled())
-                    break;
+            while (!begun)
                 std::this_thread::yield();
-            }
         for (int i = 1; i < moves; ++i)
             runner.request(RequestOf(kind, step++));
         WaitForPicture(runner);
