@@ -6,7 +6,7 @@
 #include "bench/Bench.h"
 
 #ifdef BMPEDIT_HAVE_UI
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Rotate.h"
 #include "ops/Tone.h"
 #include "ui/ImageView.h"
@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -50,18 +49,17 @@ PreviewRequest RequestOf(Kind kind, int i)
     switch (kind) {
     case Tone: {
         const ChannelParams set = ChannelSettings(-50 + i % 100, 20);
-        const ChannelParams sets[3] = {set, set, set};
-        return TonePreview(sets);
+        return PreviewOf(ToneSettings{{set, set, set}});
     }
     case Filter7: {
         FilterKernel kernel = Blur7();
         kernel.At(3, 3) += static_cast<float>(i % 100) / 1024;
-        return FilterPreview(kernel);
+        return PreviewOf(kernel);
     }
     case Rotate30:
-        return RotatePreview(static_cast<float>(30 + i % 100), false, 0xFFFFFF);
+        break;
     }
-    return {};
+    return PreviewOf(RotateSettings{.Angle = static_cast<float>(30 + i % 100), .Resize = false, .Background = 0xFFFFFF});
 }
 
 // The command's own work for one setting: the operation in place and the
@@ -70,13 +68,13 @@ void BM_PreviewReference(benchmark::State& state, Kind kind)
 {
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
     const ChannelParams set = ChannelSettings(10, 20);
-    const ChannelParams sets[3] = {set, set, set};
+    const ToneSettings sets = {{set, set, set}};
     const FilterKernel kernel = Blur7();
     for (auto _ : state) {
         switch (kind) {
         case Tone: ApplyBrightContrast(doc, sets); break;
         case Filter7: ApplyFilter(doc, kernel); break;
-        case Rotate30: RotateImage(doc, false, 30, 0xFFFFFF); break;
+        case Rotate30: RotateImage(doc, {.Angle = 30, .Resize = false, .Background = 0xFFFFFF}); break;
         }
         QImage picture = presentImage(doc);
         benchmark::DoNotOptimize(picture.constBits());
@@ -97,22 +95,20 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
 {
     NeedApplication();
     ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    PreviewRunner runner;
+    PreviewRunner runner(presentImage);
     runner.start(doc);
     int step = 0;
     for (auto _ : state) {
-        // The first computation tells when it has begun: on a busy machine
-        // it may be over before this thread looks again.
-        std::atomic<bool> begun{false};
-        PreviewRequest first = RequestOf(kind, step++);
-        first.compute = [compute = std::move(first.compute), &begun](const ImageDocument& source) {
-            begun = true;
-            return compute(source);
-        };
-        runner.request(std::move(first));
+        runner.request(RequestOf(kind, step++));
+        // On a busy machine the worker may finish the first computation
+        // before this thread looks again: its picture then ends the wait.
         if (moves > 1)
-            while (!begun)
+            while (!runner.isComputing()) {
+                QCoreApplication::processEvents();
+                if (runner.isSettled())
+                    break;
                 std::this_thread::yield();
+            }
         for (int i = 1; i < moves; ++i)
             runner.request(RequestOf(kind, step++));
         WaitForPicture(runner);
