@@ -2,6 +2,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DesktopPlatform.h"
 #include "ui/MainWindow.h"
+#include "ui/PlatformStartGuard.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -53,7 +54,11 @@ int main(int argc, char** argv)
         return request.exitCode;
     }
 
+    // Without a display Qt would abort; the guard says what is missing and
+    // ends with status 1.
+    PlatformStartGuard platformStart(currentWindowSystemChoice(request.platform, request.display));
     QApplication app(argc, argv);
+    platformStart.started();
     installRussianTranslations(app);
     // Every window and command reaches the desktop through this backend.
     DesktopPlatform desktop;

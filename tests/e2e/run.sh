@@ -24,6 +24,11 @@ INSTALLED_BMPEDIT=${4:+$(realpath "$4")}
 mkdir -p "$WORK"
 rm -f "$WORK"/*.png "$WORK"/*.log
 
+# The editors run in a home of their own, made afresh: they read none of the
+# user's settings and leave none behind.
+. "$(dirname "$0")/../../tools/setup.sh"
+use_fresh_home "$WORK/home"
+
 CAPTION_SUFFIX=" - Редактор изображений"
 WHITE="255 255 255"
 # The scroll area's colour around a smaller picture: QPalette::Dark of Qt's
