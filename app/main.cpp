@@ -68,12 +68,16 @@ int main(int argc, char** argv)
         MainWindow window;
         window.show();
         window.activateWindow();
-        // Once the loop runs, so that a failed load's message shows over the
-        // start picture, which stays.
-        if (request.openFile)
-            QTimer::singleShot(0, &window, [&window, &request] {
-                runGuarded([&window, &request] { window.openFile(request.fileName); });
+        // Once the loop runs, so that the questions and a failed load's
+        // message show over the start picture, which stays. A picture left
+        // unsaved and brought back takes the place of the file named on the
+        // command line, which opens only when none is.
+        QTimer::singleShot(0, &window, [&window, &request] {
+            runGuarded([&window, &request] {
+                if (!window.startRecovery() && request.openFile)
+                    window.openFile(request.fileName);
             });
+        });
         result = app.exec();
     });
     setPlatform(nullptr);

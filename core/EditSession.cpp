@@ -24,6 +24,13 @@ void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
     KeepCopyMemoryReady();
 }
 
+void EditSession::Restore(ImageDocument&& doc, RgbColor background, const Prepare& prepare)
+{
+    Install(std::move(doc), prepare);
+    background_ = background;
+    markedChanged_ = true;
+}
+
 void EditSession::Saved(const std::string& fileName)
 {
     doc_.FileName = fileName;

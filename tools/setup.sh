@@ -47,9 +47,9 @@ TEST_PACKAGES=(libgtest-dev acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstool
 BENCH_PACKAGES=(libbenchmark-dev)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-# The real-window test: a virtual X server, key presses, screenshots, and the
-# X headers of its small close-box helper.
-E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
+# The real-window test: a virtual X server, key presses, screenshots, another
+# program on the clipboard, and the X headers of its small close-box helper.
+E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev xclip)
 # An install and the Debian package (tools/build-for-install): the icon's PNG
 # renders (made at build time when rsvg-convert is there) and what cpack's
 # Debian generator runs (file, dpkg-shlibdeps). Their checks add the desktop

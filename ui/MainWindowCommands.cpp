@@ -31,6 +31,7 @@ bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>
     if (!step(preparing(next)))
         return false;
     present(std::move(next));
+    sessionChanged();
     return true;
 }
 
@@ -217,6 +218,7 @@ void MainWindow::runPreviewed(Dialog& dialog)
     if (!made) {
         present(prepare(document()));
         session_.MarkChanged();
+        sessionChanged();
         messageBox(refusal, msg::Error, MessageKind::Error);
     }
 }
