@@ -38,8 +38,9 @@ need_packages() {
 
 # Building and running the editor and the batch tool, nothing else (./run).
 # libqt6svg6 carries Qt's SVG icon engine, which draws the window icon;
-# qt6-translations-l10n the Russian texts of Qt's own dialogs.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev)
+# qt6-translations-l10n the Russian texts of Qt's own dialogs; libx11-dev (with
+# libxcb1-dev) the clipboard's own connection to the X server.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libx11-dev)
 # The unit and widget tests: GoogleTest; the save tests set a POSIX ACL on a
 # file with setfacl and mount the filesystems they save on.
 TEST_PACKAGES=(libgtest-dev acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstools)
