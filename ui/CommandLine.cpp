@@ -33,7 +33,8 @@ const char* const keysHelp =
     "Keys besides those shown in the menus:\n"
     "  Ctrl+Z                  undo the last image command\n"
     "  Ctrl+Y, Ctrl+Shift+Z    redo\n"
-    "  Ctrl+C, Ctrl+Ins        copy the whole picture to the clipboard\n"
+    "  Ctrl+C, Ctrl+Ins        copy the selection, or the whole picture without\n"
+    "                          one, to the clipboard\n"
     "  Ctrl+V, Shift+Ins       paste the clipboard's image as a new picture\n"
     "  Ctrl++, Ctrl+=          zoom in (up to 16 times)\n"
     "  Ctrl+-                  zoom out (down to 1/16)\n"
@@ -41,6 +42,10 @@ const char* const keysHelp =
     "  Ctrl+Shift+J            the largest zoom that shows the whole picture\n"
     "  Ctrl+mouse wheel        zoom about the point under the cursor\n"
     "  Home, End               scroll to the picture's top left, bottom right\n"
+    "  left mouse button drag  select a rectangle of the picture\n"
+    "  Ctrl+A                  select the whole picture\n"
+    "  Esc                     remove the selection (also a click on the picture)\n"
+    "  Ctrl+Shift+X            crop the picture to the selection\n"
     "  Menu, Shift+F10         the context menu of the picture (also the right\n"
     "                          mouse button), which lists most of these keys\n";
 

@@ -4,11 +4,13 @@
 #include "ui/ImageView.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -29,6 +31,7 @@ ImageArea::ImageArea(QWidget* parent) : QScrollArea(parent)
     // technology reads the picture's name and size; the keys the picture
     // leaves alone scroll the area as before.
     setFocusProxy(view_);
+    connect(view_, &ImageView::selectionChanged, this, &ImageArea::selectionChanged);
 }
 
 int ImageArea::zoomStep() const
@@ -152,4 +155,85 @@ void ImageArea::wheelEvent(QWheelEvent* event)
     wheelDelta_ -= steps * WheelNotch;
     if (steps != 0)
         zoomBy(steps, event->position().toPoint());
+}
+
+const std::optional<QRect>& ImageArea::selection() const
+{
+    return view_->selection();
+}
+
+void ImageArea::setSelection(std::optional<QRect> selection)
+{
+    selectionStart_.reset();
+    view_->setSelection(selection);
+}
+
+void ImageArea::selectAll()
+{
+    setSelection(QRect(QPoint(0, 0), view_->pictureSize()));
+}
+
+void ImageArea::removeSelection()
+{
+    setSelection(std::nullopt);
+}
+
+void ImageArea::setSelectionHidden(bool hidden)
+{
+    if (hidden)
+        selectionStart_.reset();
+    view_->setSelectionHidden(hidden);
+}
+
+QPoint ImageArea::cornerAt(QPoint p) const
+{
+    return view_->cornerAt(view_->mapFrom(viewport(), p));
+}
+
+void ImageArea::selectTo(QPoint p)
+{
+    // The two corners span the rectangle whichever way the mouse went; an
+    // empty one removes the selection.
+    const QPoint start = *selectionStart_;
+    const QPoint end = cornerAt(p);
+    view_->setSelection(QRect(std::min(start.x(), end.x()), std::min(start.y(), end.y()),
+                              std::abs(end.x() - start.x()), std::abs(end.y() - start.y())));
+}
+
+void ImageArea::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || view_->selectionHidden() || view_->pictureSize().isEmpty()) {
+        QScrollArea::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    selectionStart_ = cornerAt(event->position().toPoint());
+    selectTo(event->position().toPoint());
+}
+
+void ImageArea::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!selectionStart_) {
+        QScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    // A release the area never saw (the grab lost to another window) ends
+    // the drag at the last place it reached.
+    if (!(event->buttons() & Qt::LeftButton)) {
+        selectionStart_.reset();
+        return;
+    }
+    selectTo(event->position().toPoint());
+}
+
+void ImageArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !selectionStart_) {
+        QScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    selectTo(event->position().toPoint());
+    selectionStart_.reset();
 }

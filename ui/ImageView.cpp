@@ -4,7 +4,11 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
+#include <QRegion>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,8 +60,74 @@ void ImageView::setZoomStep(int step)
     update();
 }
 
+QPoint ImageView::cornerAt(QPointF viewPoint) const
+{
+    const QPointF point = toPicture(viewPoint);
+    const QSize size = pictureSize();
+    // Half way between two corners goes to the right (lower) one.
+    const auto nearest = [](double coordinate, int last) {
+        return static_cast<int>(std::clamp(std::floor(coordinate + 0.5), 0.0, double(last)));
+    };
+    return QPoint(nearest(point.x(), size.width()), nearest(point.y(), size.height()));
+}
+
+QRect ImageView::shownRect(const QRect& pictureRect) const
+{
+    const auto shown = [this](QPoint corner) { return toView(QPointF(corner)); };
+    const QPointF topLeft = shown(pictureRect.topLeft());
+    const QPointF bottomRight = shown(pictureRect.topLeft() + QPoint(pictureRect.width(), pictureRect.height()));
+    const int left = static_cast<int>(std::lround(topLeft.x()));
+    const int top = static_cast<int>(std::lround(topLeft.y()));
+    const int right = std::max(left + 1, static_cast<int>(std::lround(bottomRight.x())));
+    const int bottom = std::max(top + 1, static_cast<int>(std::lround(bottomRight.y())));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void ImageView::setSelection(std::optional<QRect> selection)
+{
+    if (selection)
+        *selection &= QRect(QPoint(0, 0), pictureSize());
+    if (selection && selection->isEmpty())
+        selection.reset();
+    if (selection == selection_)
+        return;
+    update(outlineRegion());
+    selection_ = selection;
+    update(outlineRegion());
+    emit selectionChanged();
+}
+
+void ImageView::setSelectionHidden(bool hidden)
+{
+    if (hidden == selectionHidden_)
+        return;
+    selectionHidden_ = hidden;
+    update(outlineRegion());
+}
+
+QRegion ImageView::outlineRegion() const
+{
+    if (!selection_)
+        return QRegion();
+    const QRect outline = shownRect(*selection_);
+    return QRegion(outline).subtracted(QRegion(outline.adjusted(1, 1, -1, -1)));
+}
+
 void ImageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     zoomed_.paint(painter, event->rect());
+    if (!selection_ || selectionHidden_)
+        return;
+    // Black dashes on a white line: one of the two stands out from any
+    // colour. A stroked rectangle covers its size plus the pen's width.
+    const QRect outline = shownRect(*selection_).adjusted(0, 0, -1, -1);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(outline);
+    QPen dashes(Qt::black, 1, Qt::CustomDashLine);
+    dashes.setDashPattern({4, 4});
+    painter.setPen(dashes);
+    painter.drawRect(outline);
 }

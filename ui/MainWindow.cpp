@@ -49,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(area_);
     view_ = area_->view();
     connect(area_, &ImageArea::zoomChanged, this, &MainWindow::showZoom);
+    connect(area_, &ImageArea::selectionChanged, this, &MainWindow::showSelection);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -56,6 +57,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setMinimumWidth(scaled(100));
     status->addWidget(statusLabel_, 1);
+    selectionLabel_ = new QLabel(status);
+    selectionLabel_->setObjectName(QStringLiteral("selectionLabel"));
+    status->addPermanentWidget(selectionLabel_);
+    selectionLabel_->hide();
     zoomLabel_ = new QLabel(status);
     zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
     status->addPermanentWidget(zoomLabel_);
@@ -181,10 +186,13 @@ EditSession::Prepare MainWindow::preparing(Presentation& presentation) const
     return [this, &presentation](const ImageDocument& doc) { presentation = prepare(doc); };
 }
 
-void MainWindow::present(Presentation&& presentation)
+void MainWindow::present(Presentation&& presentation, SelectionAfter selection)
 {
+    const QSize before = view_->pictureSize();
     view_->setPicture(std::move(presentation.picture));
     statusLabel_->setText(presentation.status);
+    if (selection == SelectionAfter::Removed || view_->pictureSize() != before)
+        area_->removeSelection();
 }
 
 void MainWindow::updateCaption()

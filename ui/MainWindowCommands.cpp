@@ -14,6 +14,7 @@
 #include "ui/CommonDialogs.h"
 #include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
+#include "ui/ImageArea.h"
 #include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
@@ -24,13 +25,13 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>& step)
+bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>& step, SelectionAfter selection)
 {
     BusyCursor busy;
     Presentation next;
     if (!step(preparing(next)))
         return false;
-    present(std::move(next));
+    present(std::move(next), selection);
     sessionChanged();
     return true;
 }
@@ -47,10 +48,11 @@ void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
     });
 }
 
-bool MainWindow::replaceImage(const EditSession::Transform& transform)
+bool MainWindow::replaceImage(const EditSession::Transform& transform, SelectionAfter selection)
 {
     return takeStep(
-        [this, &transform](const EditSession::Prepare& prepare) { return session_.Replace(transform, prepare); });
+        [this, &transform](const EditSession::Prepare& prepare) { return session_.Replace(transform, prepare); },
+        selection);
 }
 
 void MainWindow::undo()
@@ -65,7 +67,8 @@ void MainWindow::redo()
 
 void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
 {
-    takeStep([this, step](const EditSession::Prepare& prepare) { return (session_.*step)(prepare); });
+    takeStep([this, step](const EditSession::Prepare& prepare) { return (session_.*step)(prepare); },
+             SelectionAfter::Removed);
 }
 
 bool MainWindow::maybeSave()
@@ -198,7 +201,13 @@ void MainWindow::mirrorTopBottom()
 template <class Dialog>
 void MainWindow::runPreviewed(Dialog& dialog)
 {
-    const auto previewEnds = qScopeGuard([this] { preview_->end(); });
+    // The preview may have another size than the picture the selection
+    // was made on: the selection waits, undrawn, until the dialog ends.
+    area_->setSelectionHidden(true);
+    const auto previewEnds = qScopeGuard([this] {
+        preview_->end();
+        area_->setSelectionHidden(false);
+    });
     preview_->begin(dialog);
     if (dialog.showModal() != ModalResult::Ok)
         return;
@@ -216,7 +225,7 @@ void MainWindow::runPreviewed(Dialog& dialog)
         return std::move(result).Value();
     });
     if (!made) {
-        present(prepare(document()));
+        present(prepare(document()), SelectionAfter::KeptAtSameSize);
         session_.MarkChanged();
         sessionChanged();
         messageBox(refusal, msg::Error, MessageKind::Error);

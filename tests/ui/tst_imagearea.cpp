@@ -80,6 +80,7 @@ struct State {
     int scrollX = 0;
     int scrollY = 0;
     QImage clipboard;
+    std::optional<QRect> selection;
 
     bool operator==(const State&) const = default;
 };
@@ -94,12 +95,13 @@ State Now()
             Area()->zoomStep(),
             Area()->horizontalScrollBar()->value(),
             Area()->verticalScrollBar()->value(),
-            QGuiApplication::clipboard()->image()};
+            QGuiApplication::clipboard()->image(),
+            Area()->selection()};
 }
 
 // A state in which every item can act: a step to undo and one to redo, the
 // zoom neither at a limit nor fitting, the view scrolled into the middle, a
-// small image on the clipboard.
+// small image on the clipboard, a part of the picture selected.
 void SetUpEveryItemCanAct()
 {
     Editor().setDocument(testimg::RandomDocument(600, 500, 9));
@@ -111,6 +113,7 @@ void SetUpEveryItemCanAct()
     Area()->horizontalScrollBar()->setValue(300);
     Area()->verticalScrollBar()->setValue(250);
     QGuiApplication::clipboard()->setImage(presentImage(testimg::Numbered(7, 5)));
+    Area()->setSelection(QRect(100, 80, 50, 40));
 }
 
 }  // namespace
@@ -256,6 +259,10 @@ void ImageAreaTest::contextMenuListsItsItemsWithTheirKeys()
         "Копировать|Ctrl+C; Ctrl+Ins",
         "Вставить|Ctrl+V; Shift+Ins",
         "-",
+        "Выделить всё|Ctrl+A",
+        "Снять выделение|Esc",
+        "Обрезать по выделению|Ctrl+Shift+X",
+        "-",
         "Увеличить|Ctrl++; Ctrl+=",
         "Уменьшить|Ctrl+-",
         "Исходный размер (1:1)|Ctrl+0",
@@ -288,29 +295,33 @@ void ImageAreaTest::itemsThatCannotActAreDisabled()
     ScriptedPlatform platform;
     EditorFixture fixture;
     ShowEditor();
-    const char* const items[] = {"undoItem",   "redoItem",    "copyItem",       "pasteItem",
-                                 "zoomInItem", "zoomOutItem", "actualSizeItem", "zoomToFitItem"};
-    // Each state, then which items are enabled, in the order above. The
-    // 256 x 256 start-up picture fits at 1:1.
+    const char* const items[] = {"undoItem",      "redoItem",    "copyItem",       "pasteItem",
+                                 "selectAllItem", "removeSelectionItem", "cropItem",
+                                 "zoomInItem",    "zoomOutItem", "actualSizeItem", "zoomToFitItem"};
+    // Each state, then which items are enabled, in the order above, in
+    // groups as the menu has them. The 256 x 256 start-up picture fits at
+    // 1:1.
     const struct {
         const char* state;
         std::function<void()> reach;
         const char* enabled;
     } states[] = {
-        {"start-up", [] {}, "00101100"},
+        {"start-up", [] {}, "0010 100 1100"},
         {"a change, an image on the clipboard",
          [] {
              Action("invertAction")->trigger();
              QGuiApplication::clipboard()->setImage(QImage(3, 3, QImage::Format_RGB32));
          },
-         "10111100"},
-        {"undone", [] { Editor().undo(); }, "01111100"},
+         "1011 100 1100"},
+        {"undone", [] { Editor().undo(); }, "0111 100 1100"},
         {"text on the clipboard", [] { QGuiApplication::clipboard()->setText(QStringLiteral("text")); },
-         "01101100"},
-        {"zoomed in to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomIn(); }, "01100111"},
-        {"fitted", [] { Area()->zoomToFit(); }, "01101100"},
-        {"zoomed out to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomOut(); }, "01101011"},
-        {"redone", [] { Editor().redo(); }, "10101011"},
+         "0110 100 1100"},
+        {"a part selected", [] { Area()->setSelection(QRect(1, 2, 3, 4)); }, "0110 111 1100"},
+        {"all selected", [] { Area()->selectAll(); }, "0110 011 1100"},
+        {"zoomed in to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomIn(); }, "0110 011 0111"},
+        {"fitted", [] { Area()->zoomToFit(); }, "0110 011 1100"},
+        {"zoomed out to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomOut(); }, "0110 011 1011"},
+        {"redone: no selection", [] { Editor().redo(); }, "1010 100 1011"},
     };
     for (const auto& state : states) {
         state.reach();
@@ -320,7 +331,7 @@ void ImageAreaTest::itemsThatCannotActAreDisabled()
         for (const char* item : items)
             enabled += Item(item)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         Menu()->hide();
-        QVERIFY2(enabled == QLatin1String(state.enabled),
+        QVERIFY2(enabled == QString::fromLatin1(state.enabled).remove(QLatin1Char(' ')),
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(state.state), enabled)));
     }
     QVERIFY(platform.messages.empty());
@@ -334,6 +345,9 @@ void ImageAreaTest::eachItemDoesWhatItsKeyDoes_data()
     QTest::newRow("redo") << "redoItem" << (Qt::CTRL | Qt::Key_Y);
     QTest::newRow("copy") << "copyItem" << (Qt::CTRL | Qt::Key_C);
     QTest::newRow("paste") << "pasteItem" << (Qt::CTRL | Qt::Key_V);
+    QTest::newRow("select all") << "selectAllItem" << (Qt::CTRL | Qt::Key_A);
+    QTest::newRow("remove the selection") << "removeSelectionItem" << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("crop") << "cropItem" << (Qt::CTRL | Qt::SHIFT | Qt::Key_X);
     QTest::newRow("zoom in") << "zoomInItem" << (Qt::CTRL | Qt::Key_Plus);
     QTest::newRow("zoom out") << "zoomOutItem" << (Qt::CTRL | Qt::Key_Minus);
     QTest::newRow("1:1") << "actualSizeItem" << (Qt::CTRL | Qt::Key_0);
