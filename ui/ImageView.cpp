@@ -116,7 +116,10 @@ QRegion ImageView::outlineRegion() const
 void ImageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    zoomed_.paint(painter, event->rect());
+    // Part by part: a selection that changes asks for its old and new
+    // outlines only, not for all the picture between them.
+    for (const QRect& part : event->region())
+        zoomed_.paint(painter, part);
     if (!selection_ || selectionHidden_)
         return;
     // Black dashes on a white line: one of the two stands out from any

@@ -20,8 +20,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QRegion>
 #include <QSet>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -140,6 +142,7 @@ private slots:
     void outlineLiesOverThePictureNotInIt_data();
     void outlineLiesOverThePictureNotInIt();
     void outlineWaitsWhileADialogPreviews();
+    void screenFollowsTheDrag();
     void copyTakesJustTheSelectedPixels_data();
     void copyTakesJustTheSelectedPixels();
     void cropGivesTheBatchToolsBytes_data();
@@ -357,6 +360,44 @@ void SelectionTest::outlineWaitsWhileADialogPreviews()
         ExpectSelection(selection, {300, 200});
         QCOMPARE(Editor().isModified(), ok);
     }
+    QVERIFY(platform.messages.empty());
+}
+
+// What the screen shows, not a fresh rendering: as the drag grows and
+// shrinks the selection, each outline it leaves is painted over with the
+// picture again.
+void SelectionTest::screenFollowsTheDrag()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ShowBlankImage(300, 200, 0x808080);
+    ShowEditor();
+    Area()->zoomBy(1, QPoint(0, 0));   // each picture pixel 2 x 2
+    // The part of the view on screen, in the view's coordinates.
+    const QRect visible = View()->visibleRegion().boundingRect();
+    QVERIFY(visible.contains(QRect(0, 0, 300, 250)));
+    const auto onScreen = [&visible] {
+        QCoreApplication::processEvents();
+        const QRect inWindow(View()->mapTo(&Editor(), visible.topLeft()), visible.size());
+        return Editor().screen()->grabWindow(Editor().winId()).toImage().copy(inWindow);
+    };
+    const auto outlinedPixels = [&visible](const QImage& shown) {
+        QRegion outlined;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != qRgb(0x80, 0x80, 0x80))
+                    outlined += QRect(visible.topLeft() + QPoint(x, y), QSize(1, 1));
+        return outlined;
+    };
+    Press(QPoint(20, 20));
+    for (const QPoint to : {QPoint(200, 150), QPoint(300, 250), QPoint(60, 40), QPoint(120, 80)}) {
+        MoveTo(to);
+        const QRect outline = QRect(QPoint(20, 20), to - QPoint(1, 1));
+        const QRegion expected = QRegion(outline).subtracted(QRegion(outline.adjusted(1, 1, -1, -1)));
+        QVERIFY(QTest::qWaitFor([&] { return (outlinedPixels(onScreen()) ^ expected).isEmpty(); }, 5000));
+    }
+    Release(QPoint(120, 80));
+    ExpectSelection(QRect(10, 10, 50, 30), {300, 200});
     QVERIFY(platform.messages.empty());
 }
 
