@@ -114,16 +114,6 @@ void ExpectSelection(const std::optional<QRect>& r, const QSize& pictureSize)
     QCOMPARE(Status(), QStringLiteral("Ширина: %1, Высота: %2").arg(pictureSize.width()).arg(pictureSize.height()));
 }
 
-// A dialog showing that acts on the dialog and presses its OK button.
-std::function<ModalResult(ModalDialog&)> ActAndOk(std::function<void(ModalDialog&)> act)
-{
-    return [act](ModalDialog& dialog) {
-        act(dialog);
-        Child<QPushButton>(&dialog, "okButton")->click();
-        return ModalResult::None;
-    };
-}
-
 // The pixel (x, y) of the picture as shown, as 0xFFRRGGBB.
 QRgb ShownPixel(const ImageDocument& doc, int x, int y)
 {
@@ -552,10 +542,12 @@ void SelectionTest::commandsActOnTheWholePicture_data()
             Child<QLineEdit>(&d, "heightEdit")->setText(QString::fromLatin1(height));
         };
     };
+    // An angle, or a quarter turn clockwise for nullptr.
     const auto rotateBy = [](const char* angle, bool resize) {
         return [angle, resize](ModalDialog& d) {
-            Child<QRadioButton>(&d, "anyAngleButton")->setChecked(true);
-            Child<QLineEdit>(&d, "angleEdit")->setText(QString::fromLatin1(angle));
+            Child<QRadioButton>(&d, angle ? "anyAngleButton" : "clockwiseButton")->setChecked(true);
+            if (angle)
+                Child<QLineEdit>(&d, "angleEdit")->setText(QString::fromLatin1(angle));
             Child<QCheckBox>(&d, "resizeBox")->setChecked(resize);
         };
     };
@@ -573,19 +565,13 @@ void SelectionTest::commandsActOnTheWholePicture_data()
     }) << true;
     QTest::newRow("scale to the same size") << withDialog("scaleAction", scaleTo("40", "30")) << true;
     QTest::newRow("rotate by 30 without resize") << withDialog("rotateAction", rotateBy("30", false)) << true;
-    QTest::newRow("rotate by 90 without resize") << withDialog("rotateAction", [](ModalDialog& d) {
-        Child<QRadioButton>(&d, "clockwiseButton")->setChecked(true);
-        Child<QCheckBox>(&d, "resizeBox")->setChecked(false);
-    }) << true;
+    QTest::newRow("rotate by 90 without resize") << withDialog("rotateAction", rotateBy(nullptr, false)) << true;
     QTest::newRow("copy") << trigger("copyAction") << true;
     QTest::newRow("save") << trigger("saveAction") << true;
     // Another size, or another picture: it goes.
     QTest::newRow("scale") << withDialog("scaleAction", scaleTo("13", "7")) << false;
     QTest::newRow("rotate by 30 with resize") << withDialog("rotateAction", rotateBy("30", true)) << false;
-    QTest::newRow("rotate by 90 with resize") << withDialog("rotateAction", [](ModalDialog& d) {
-        Child<QRadioButton>(&d, "clockwiseButton")->setChecked(true);
-        Child<QCheckBox>(&d, "resizeBox")->setChecked(true);
-    }) << false;
+    QTest::newRow("rotate by 90 with resize") << withDialog("rotateAction", rotateBy(nullptr, true)) << false;
     QTest::newRow("undo") << trigger("undoAction") << false;
     QTest::newRow("redo") << trigger("redoAction") << false;
     QTest::newRow("new") << Command{[](ScriptedPlatform& platform, const QTemporaryDir&) {
