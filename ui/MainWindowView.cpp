@@ -57,9 +57,9 @@ void MainWindow::createShortcuts()
         {"zoomOutAction", [this] { area_->zoomOut(); }, {Qt::CTRL | Qt::Key_Minus}, uitext::ZoomOutItem,
          [this] { return area_->canZoomOut(); }},
         {"actualSizeAction", [this] { area_->zoomToActualSize(); }, {Qt::CTRL | Qt::Key_0}, uitext::ActualSizeItem,
-         [this] { return area_->zoomStep() != 0; }},
+         [this] { return area_->zoom() != ZoomFactor(1, 1); }},
         {"zoomToFitAction", [this] { area_->zoomToFit(); }, {Qt::CTRL | Qt::SHIFT | Qt::Key_J}, uitext::ZoomToFitItem,
-         [this] { return area_->zoomStep() != area_->fitStep(); }},
+         [this] { return area_->zoom() != area_->fitZoom(); }},
         {"scrollToStartAction", [this] { area_->scrollToStart(); }, {Qt::Key_Home}},
         {"scrollToEndAction", [this] { area_->scrollToEnd(); }, {Qt::Key_End}},
         {"contextMenuAction", [this] { area_->requestContextMenu(); }, {Qt::Key_Menu, Qt::SHIFT | Qt::Key_F10}},
@@ -82,21 +82,66 @@ void MainWindow::createShortcuts()
     }
 }
 
-int MainWindow::zoomStep() const
+ZoomFactor MainWindow::zoom() const
 {
-    return area_->zoomStep();
+    return area_->zoom();
 }
+
+namespace {
+
+// A percentage as the zoom panel shows it: to three figures below 100 (6,25;
+// 33,3; 42), whole above.
+QString percentText(double percent)
+{
+    QLocale russian(QLocale::Russian);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = russian.toString(percent, 'f', percent < 10 ? 2 : percent < 100 ? 1 : 0);
+    if (text.contains(russian.decimalPoint())) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(russian.decimalPoint()))
+            text.chop(russian.decimalPoint().size());
+    }
+    return text;
+}
+
+}  // namespace
 
 void MainWindow::showZoom()
 {
-    if (area_->zoomStep() == 0) {
+    if (area_->zoom() == ZoomFactor(1, 1)) {
         zoomLabel_->hide();
         return;
     }
-    QLocale russian(QLocale::Russian);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(russian.toString(area_->zoomPercent(), 'g', 6)));
+    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(percentText(area_->zoom().Percent())));
     zoomLabel_->show();
+}
+
+void MainWindow::showPointedPixel()
+{
+    const std::optional<QPoint> pixel = area_->pointedPixel();
+    if (!pixel) {
+        pixelLabel_->hide();
+        pixelLabel_->clear();
+        return;
+    }
+    const QRgb colour = area_->pointedColor();
+    const QString hex = QStringLiteral("%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    pixelLabel_->setText(uiText(uitext::PointedPixel)
+                             .arg(pixel->x())
+                             .arg(pixel->y())
+                             .arg(qRed(colour))
+                             .arg(qGreen(colour))
+                             .arg(qBlue(colour))
+                             .arg(hex));
+    pixelLabel_->show();
+}
+
+void MainWindow::showRefusal(const QString& refusal)
+{
+    refusalLabel_->setText(refusal);
+    refusalLabel_->setToolTip(refusal);
+    refusalLabel_->setVisible(!refusal.isEmpty());
 }
 
 std::optional<std::string> MainWindow::droppedFile(const QMimeData* mime)

@@ -59,14 +59,17 @@ QPointF PictureUnder(QPoint p)
 // The whole picture lies in the viewport and no scroll bar shows.
 void ExpectWholePictureShown()
 {
-    const QRect shown(View()->mapTo(Viewport(), QPoint(0, 0)), View()->size());
-    QVERIFY2(Viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
-                                                                .arg(shown.width())
-                                                                .arg(shown.height())
-                                                                .arg(shown.x())
-                                                                .arg(shown.y())));
+    const auto shown = [] { return QRect(View()->mapTo(Viewport(), QPoint(0, 0)), View()->size()); };
+    // Once the scroll bars that showed before have gone.
     QTRY_VERIFY(!Area()->horizontalScrollBar()->isVisible());
     QTRY_VERIFY(!Area()->verticalScrollBar()->isVisible());
+    QTRY_VERIFY2(Viewport()->rect().contains(shown()), qPrintable(QStringLiteral("%1 x %2 at %3, %4 in %5 x %6")
+                                                                      .arg(shown().width())
+                                                                      .arg(shown().height())
+                                                                      .arg(shown().x())
+                                                                      .arg(shown().y())
+                                                                      .arg(Viewport()->width())
+                                                                      .arg(Viewport()->height())));
 }
 
 // What an item or a key can change: the image with its flags, the view,
@@ -76,7 +79,7 @@ struct State {
     QSize size;
     bool modified = false;
     std::string fileName;
-    int zoomStep = 0;
+    ZoomFactor zoom;
     int scrollX = 0;
     int scrollY = 0;
     QImage clipboard;
@@ -91,7 +94,7 @@ State Now()
             QSize(doc.Width(), doc.Height()),
             Editor().isModified(),
             doc.FileName,
-            Area()->zoomStep(),
+            Area()->zoom(),
             Area()->horizontalScrollBar()->value(),
             Area()->verticalScrollBar()->value(),
             QGuiApplication::clipboard()->image()};
@@ -119,7 +122,6 @@ class ImageAreaTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void zoomToFitShowsTheWholePicture_data();
     void zoomToFitShowsTheWholePicture();
     void pictureThatCannotFitShowsFromItsStart();
     void homeAndEndScrollToTheCorners();
@@ -137,41 +139,55 @@ void ImageAreaTest::init()
     QGuiApplication::clipboard()->clear();
 }
 
-void ImageAreaTest::zoomToFitShowsTheWholePicture_data()
-{
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("step");
-    // 2048 / 8 = 256 fits the height, 2048 / 4 = 512 does not.
-    QTest::newRow("2048 x 2048") << QSize(2048, 2048) << -3;
-    // 16 x 16 = 256 fits: the largest step.
-    QTest::newRow("16 x 16") << QSize(16, 16) << 4;
-    // The width decides: 512 fits, 1024 does not.
-    QTest::newRow("2048 x 16") << QSize(2048, 16) << -2;
-    QTest::newRow("256 x 256") << QSize(256, 256) << 0;
-}
-
+// The fit is the largest factor that shows the whole picture, any factor:
+// the picture fills the area along one side and fits along the other, with
+// no scroll bar, from wherever the view was (zoomed in, scroll bars showing,
+// scrolled to the end), and fitting again changes nothing.
 void ImageAreaTest::zoomToFitShowsTheWholePicture()
 {
-    QFETCH(QSize, size);
-    QFETCH(int, step);
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Editor().setDocument(testimg::RandomDocument(size.width(), size.height(), 3));
     ShowEditor();
-    // From anywhere: zoomed in and scrolled.
-    Area()->zoomIn();
-    Area()->scrollToEnd();
-    const ImageDocument before = testimg::Copy(Editor().document());
-    QTest::keyClick(&Editor(), Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(Editor().zoomStep(), step);
-    ExpectWholePictureShown();
-    QVERIFY(testimg::SameImage(Editor().document(), before));
-    // Fitting again changes nothing.
-    Action("zoomToFitAction")->trigger();
-    QCOMPARE(Editor().zoomStep(), step);
+    const QSize area = Area()->maximumViewportSize();
+    const struct {
+        const char* name;
+        QSize picture;
+        ZoomFactor fit;
+    } cases[] = {
+        // Exactly a factor of the ladder: twice the area, the area itself.
+        {"twice the area", area * 2, {1, 2}},
+        {"the area", area, {1, 1}},
+        // One pixel too wide: just below 1, the width filled.
+        {"a pixel wider", QSize(area.width() + 1, 10), {area.width(), area.width() + 1}},
+        // The height decides, and the width.
+        {"2048 x 2048", QSize(2048, 2048), {area.height(), 2048}},
+        {"2048 x 16", QSize(2048, 16), {area.width(), 2048}},
+        // Enlarged, to the largest zoom at most.
+        {"100 x 80", QSize(100, 80), {std::min(area.width() * 80, area.height() * 100), 8000}},
+        {"16 x 16", QSize(16, 16), {16, 1}},
+    };
+    for (const auto& c : cases) {
+        Editor().setDocument(testimg::RandomDocument(c.picture.width(), c.picture.height(), 3));
+        // From the largest zoom, with both scroll bars where it shows them,
+        // scrolled to the end.
+        Area()->setZoom(ZoomFactor(16, 1), QPoint(0, 0));
+        if (c.picture.width() * 16 > area.width() && c.picture.height() * 16 > area.height())
+            QTRY_VERIFY(Area()->horizontalScrollBar()->isVisible() && Area()->verticalScrollBar()->isVisible());
+        Area()->scrollToEnd();
+        const ImageDocument before = testimg::Copy(Editor().document());
+        QTest::keyClick(&Editor(), Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(Editor().zoom() == c.fit, c.name);
+        ExpectWholePictureShown();
+        const QSize shown = View()->size();
+        QVERIFY2(c.fit == MaxZoom() || shown.width() == area.width() || shown.height() == area.height(), c.name);
+        QVERIFY(testimg::SameImage(Editor().document(), before));
+        Action("zoomToFitAction")->trigger();
+        QVERIFY2(Editor().zoom() == c.fit, c.name);
+        QCOMPARE(View()->size(), shown);
+    }
 }
 
-// Smaller than 2048 / 16 = 128: the smallest step, the top left corner.
+// Smaller than 2048 / 16 = 128: the smallest zoom, the top left corner.
 void ImageAreaTest::pictureThatCannotFitShowsFromItsStart()
 {
     ScriptedPlatform platform;
@@ -183,7 +199,7 @@ void ImageAreaTest::pictureThatCannotFitShowsFromItsStart()
     QVERIFY(Area()->maximumViewportSize().height() < 128);
     Area()->scrollToEnd();
     Action("zoomToFitAction")->trigger();
-    QCOMPARE(Editor().zoomStep(), -4);
+    QCOMPARE(Editor().zoom(), ZoomFactor(1, 16));
     QCOMPARE(PictureUnder(QPoint(0, 0)), QPointF(0, 0));
 }
 
@@ -202,7 +218,7 @@ void ImageAreaTest::homeAndEndScrollToTheCorners()
     QCOMPARE(QPoint(int(last.x()), int(last.y())), QPoint(1499, 1399));
     QTest::keyClick(&Editor(), Qt::Key_Home);
     QCOMPARE(PictureUnder(QPoint(0, 0)), QPointF(0, 0));
-    QCOMPARE(Editor().zoomStep(), 1);
+    QCOMPARE(Editor().zoom(), ZoomFactor(3, 2));
 }
 
 void ImageAreaTest::contextMenuOpens_data()
@@ -291,25 +307,25 @@ void ImageAreaTest::itemsThatCannotActAreDisabled()
     const char* const items[] = {"undoItem",   "redoItem",    "copyItem",       "pasteItem",
                                  "zoomInItem", "zoomOutItem", "actualSizeItem", "zoomToFitItem"};
     // Each state, then which items are enabled, in the order above. The
-    // 256 x 256 start-up picture fits at 1:1.
+    // 256 x 256 start-up picture fits enlarged.
     const struct {
         const char* state;
         std::function<void()> reach;
         const char* enabled;
     } states[] = {
-        {"start-up", [] {}, "00101100"},
+        {"start-up", [] {}, "00101101"},
         {"a change, an image on the clipboard",
          [] {
              Action("invertAction")->trigger();
              QGuiApplication::clipboard()->setImage(QImage(3, 3, QImage::Format_RGB32));
          },
-         "10111100"},
-        {"undone", [] { Editor().undo(); }, "01111100"},
+         "10111101"},
+        {"undone", [] { Editor().undo(); }, "01111101"},
         {"text on the clipboard", [] { QGuiApplication::clipboard()->setText(QStringLiteral("text")); },
-         "01101100"},
-        {"zoomed in to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomIn(); }, "01100111"},
-        {"fitted", [] { Area()->zoomToFit(); }, "01101100"},
-        {"zoomed out to the limit", [] { for (int i = 0; i < 4; ++i) Area()->zoomOut(); }, "01101011"},
+         "01101101"},
+        {"zoomed in to the limit", [] { for (int i = 0; i < 8; ++i) Area()->zoomIn(); }, "01100111"},
+        {"fitted", [] { Area()->zoomToFit(); }, "01101110"},
+        {"zoomed out to the limit", [] { for (int i = 0; i < 16; ++i) Area()->zoomOut(); }, "01101011"},
         {"redone", [] { Editor().redo(); }, "10101011"},
     };
     for (const auto& state : states) {

@@ -322,7 +322,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
     QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
     Editor().setDocument(testimg::RandomDocument(301, 203, 6));
     SetBackColor(0x336699);
-    Child<ImageArea>(&Editor(), "scrollArea")->zoomBy(1, QPoint(0, 0));
+    Child<ImageArea>(&Editor(), "scrollArea")->setZoom(ZoomFactor(2, 1), QPoint(0, 0));
     auto* area = Child<QScrollArea>(&Editor(), "scrollArea");
     // Further right than the turned picture reaches.
     area->horizontalScrollBar()->setValue(150);
@@ -373,7 +373,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
             }
             // The same size or larger: the view stays where it was.
             QCOMPARE(ScrollPosition(), scrolled);
-            QCOMPARE(Editor().zoomStep(), 1);
+            QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
         }
         // The grown picture, its size in the status line; the document keeps
         // its own.
@@ -383,14 +383,14 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
         QCOMPARE(Editor().picture().size(), QSize(203, 301));
         QCOMPARE(StatusText(), QStringLiteral("Ширина: 203, Высота: 301"));
         QVERIFY(testimg::SameImage(Editor().document(), source));
-        QCOMPARE(Editor().zoomStep(), 1);
+        QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
     }, ModalResult::Cancel));
     Action("rotateAction")->trigger();
     QVERIFY(platform.dialogs.empty());
     QCOMPARE(Editor().picture(), before);
     QCOMPARE(StatusText(), sizeBefore);
     QCOMPARE(ScrollPosition(), scrolled);
-    QCOMPARE(Editor().zoomStep(), 1);
+    QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
 
     // A rotation too large for the limit shows the document and says why in
     // the words of OK's message, which shows only at OK.
@@ -603,7 +603,7 @@ void PreviewTest::newestSettingsWinAndStaleResultsAreDropped()
     QCoreApplication::processEvents();
     QCOMPARE(computations.load(), 2);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0][0].value<QImage>().pixel(0, 0), qRgb(51, 51, 51));
+    QCOMPARE(shown[0][0].value<ShownPicture>().upright.pixel(0, 0), qRgb(51, 51, 51));
     QVERIFY(!runner.takeResult(GreySettings(1)));
     QVERIFY(!runner.takeResult(GreySettings(51)));   // the mismatch dropped it
     // The same settings again need no computation; the result is kept for
@@ -670,7 +670,7 @@ void PreviewTest::aFailedComputationTurnsThePreviewOffForTheShowing()
                                   }});
     QVERIFY(QTest::qWaitFor([&runner] { return runner.isOff(); }, 5000));
     QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0][0].value<QImage>().isNull());   // the document's own picture
+    QVERIFY(shown[0][0].value<ShownPicture>().isNull());   // the document's own picture
     QVERIFY(shown[0][1].toString().isEmpty());        // and no refusal: nothing was refused
     runner.request(GreyRequest(7, computations));
     QVERIFY(runner.isSettled());
@@ -682,7 +682,7 @@ void PreviewTest::aFailedComputationTurnsThePreviewOffForTheShowing()
     runner.request(GreyRequest(7, computations));
     QVERIFY(QTest::qWaitFor([&runner] { return runner.isSettled(); }, 5000));
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1][0].value<QImage>().pixel(0, 0), qRgb(7, 7, 7));
+    QCOMPARE(shown[1][0].value<ShownPicture>().upright.pixel(0, 0), qRgb(7, 7, 7));
     runner.stop();
 }
 
