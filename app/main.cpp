@@ -2,6 +2,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DesktopPlatform.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -59,8 +60,10 @@ int main(int argc, char** argv)
     DesktopPlatform desktop;
     setPlatform(&desktop);
     int result = 0;
-    runGuarded([&app, &result, &request] {
+    runGuarded([&app, &desktop, &result, &request] {
         MainWindow window;
+        // Where the user left it in the last run; the first time as made.
+        desktop.placement().restoreMainWindow(window);
         window.show();
         window.activateWindow();
         // Once the loop runs, so that a failed load's message shows over the
@@ -70,6 +73,7 @@ int main(int argc, char** argv)
                 runGuarded([&window, &request] { window.openFile(request.fileName); });
             });
         result = app.exec();
+        desktop.placement().rememberMainWindow(window);
     });
     setPlatform(nullptr);
     return result;

@@ -178,6 +178,7 @@ private:
     ImageArea* area_ = nullptr;
     ImageView* view_ = nullptr;
     PictureContextMenu* contextMenu_ = nullptr;
+    QList<QAction*> zoomActions_;   // the zoom keys, which a previewing dialog takes too
     QLabel* statusLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     QLabel* refusalLabel_ = nullptr;

@@ -35,6 +35,7 @@ void MainWindow::createShortcuts()
 {
     // Each key runs a window action; the context menu's items stand for
     // the first ones, in groups, each with what tells whether it can act.
+    // The zoom keys work from a previewing dialog too.
     struct Shortcut {
         const char* name;
         std::function<void()> run;
@@ -42,6 +43,7 @@ void MainWindow::createShortcuts()
         const char* menuCaption = nullptr;
         std::function<bool()> canAct = nullptr;
         bool groupStart = false;
+        bool zooms = false;
     };
     const Shortcut shortcuts[] = {
         {"undoAction", [this] { undo(); }, {Qt::CTRL | Qt::Key_Z}, uitext::UndoItem,
@@ -53,13 +55,13 @@ void MainWindow::createShortcuts()
         {"pasteAction", [this] { paste(); }, {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}, uitext::PasteItem,
          [] { return ClipboardHasPicture(); }},
         {"zoomInAction", [this] { area_->zoomIn(); }, {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal},
-         uitext::ZoomInItem, [this] { return area_->canZoomIn(); }, true},
+         uitext::ZoomInItem, [this] { return area_->canZoomIn(); }, true, true},
         {"zoomOutAction", [this] { area_->zoomOut(); }, {Qt::CTRL | Qt::Key_Minus}, uitext::ZoomOutItem,
-         [this] { return area_->canZoomOut(); }},
+         [this] { return area_->canZoomOut(); }, false, true},
         {"actualSizeAction", [this] { area_->zoomToActualSize(); }, {Qt::CTRL | Qt::Key_0}, uitext::ActualSizeItem,
-         [this] { return area_->zoom() != ZoomFactor(1, 1); }},
+         [this] { return area_->zoom() != ZoomFactor(1, 1); }, false, true},
         {"zoomToFitAction", [this] { area_->zoomToFit(); }, {Qt::CTRL | Qt::SHIFT | Qt::Key_J}, uitext::ZoomToFitItem,
-         [this] { return area_->zoom() != area_->fitZoom(); }},
+         [this] { return area_->zoom() != area_->fitZoom(); }, false, true},
         {"scrollToStartAction", [this] { area_->scrollToStart(); }, {Qt::Key_Home}},
         {"scrollToEndAction", [this] { area_->scrollToEnd(); }, {Qt::Key_End}},
         {"contextMenuAction", [this] { area_->requestContextMenu(); }, {Qt::Key_Menu, Qt::SHIFT | Qt::Key_F10}},
@@ -74,6 +76,8 @@ void MainWindow::createShortcuts()
         action->setShortcuts(shortcut.keys);
         connect(action, &QAction::triggered, this, [run = shortcut.run] { runGuarded(run); });
         addAction(action);
+        if (shortcut.zooms)
+            zoomActions_.append(action);
         if (shortcut.menuCaption) {
             if (shortcut.groupStart)
                 contextMenu_->addSeparator();
