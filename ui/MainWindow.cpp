@@ -66,6 +66,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     refusalLabel_->hide();
     pixelLabel_ = new QLabel(status);
     pixelLabel_->setObjectName(QStringLiteral("pixelLabel"));
+    // As wide as its widest text, so that the panels beside it stay put as
+    // the mouse moves.
+    pixelLabel_->setMinimumWidth(pixelLabel_->fontMetrics().horizontalAdvance(
+        uiText(uitext::PointedPixel).arg(8888).arg(8888).arg(888).arg(888).arg(888).arg(QStringLiteral("DDDDDD"))));
     status->addPermanentWidget(pixelLabel_);
     pixelLabel_->hide();
     zoomLabel_ = new QLabel(status);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -125,6 +126,9 @@ private slots:
     void zoomToFitShowsTheWholePicture();
     void pictureThatCannotFitShowsFromItsStart();
     void homeAndEndScrollToTheCorners();
+    void draggingPansThePicture_data();
+    void draggingPansThePicture();
+    void pixelPanelNamesThePixelUnderTheMouse();
     void contextMenuOpens_data();
     void contextMenuOpens();
     void contextMenuListsItsItemsWithTheirKeys();
@@ -219,6 +223,95 @@ void ImageAreaTest::homeAndEndScrollToTheCorners()
     QTest::keyClick(&Editor(), Qt::Key_Home);
     QCOMPARE(PictureUnder(QPoint(0, 0)), QPointF(0, 0));
     QCOMPARE(Editor().zoom(), ZoomFactor(3, 2));
+}
+
+void ImageAreaTest::draggingPansThePicture_data()
+{
+    // How the drag is done; whether it moves the picture.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("pans");
+    QTest::newRow("middle button") << "middle" << true;
+    QTest::newRow("Space and the left button") << "space" << true;
+    QTest::newRow("the left button alone") << "left" << false;
+    QTest::newRow("the left button after Space") << "space released" << false;
+    QTest::newRow("Space, then the focus gone") << "focus lost" << false;
+}
+
+// The picture follows the mouse: dragged up and left by (40, 30), the view
+// scrolls down and right by as much.
+void ImageAreaTest::draggingPansThePicture()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, pans);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(1500, 1400, 4));
+    ShowEditor();
+    Area()->horizontalScrollBar()->setValue(300);
+    Area()->verticalScrollBar()->setValue(200);
+    View()->setFocus();
+    if (how != "left")
+        QTest::keyPress(View(), Qt::Key_Space);
+    if (how == "space released")
+        QTest::keyRelease(View(), Qt::Key_Space);
+    if (how == "focus lost")
+        View()->clearFocus();
+    const Qt::MouseButton button = how == "middle" ? Qt::MiddleButton : Qt::LeftButton;
+    const QPoint from(200, 150), to(160, 120);
+    QTest::mousePress(Viewport(), button, Qt::NoModifier, from);
+    QTest::mouseMove(Viewport(), QPoint(180, 140));
+    QTest::mouseMove(Viewport(), to);
+    QTest::mouseRelease(Viewport(), button, Qt::NoModifier, to);
+    const QPoint scroll(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value());
+    QCOMPARE(scroll, pans ? QPoint(340, 230) : QPoint(300, 200));
+    // After the drag the mouse moves without moving the picture.
+    QTest::mouseMove(Viewport(), from);
+    QCOMPARE(QPoint(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value()), scroll);
+    QVERIFY(platform.messages.empty());
+}
+
+// The panel beside the status line names the picture pixel under the
+// mouse, counted from the top left corner as shown, and its colour; it
+// follows the mouse, the scrolling, the zoom and a new picture under a still
+// mouse, and goes once the mouse is off the picture. Panel 0 keeps the size.
+void ImageAreaTest::pixelPanelNamesThePixelUnderTheMouse()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ImageDocument doc = testimg::RandomDocument(300, 200, 8);
+    // Pixel (10, 20) from the top left is buffer row 179.
+    testimg::SetRgb(doc, 10, 179, 0x12AB34);
+    testimg::SetRgb(doc, 20, 179, 0xFF0080);
+    Editor().setDocument(std::move(doc));
+    ShowEditor();
+    auto* panel = Child<QLabel>(&Editor(), "pixelLabel");
+    auto* status = Child<QLabel>(&Editor(), "statusLabel");
+    QVERIFY(panel->isHidden());
+
+    QTest::mouseMove(Viewport(), QPoint(10, 20));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("Пиксель: 10, 20 — R: 18, G: 171, B: 52 (#12AB34)"));
+    // Three times the size: the same pixel under any of its nine.
+    Area()->setZoom(ZoomFactor(3, 1), QPoint(0, 0));
+    QTest::mouseMove(Viewport(), QPoint(32, 62));
+    QCOMPARE(panel->text(), QStringLiteral("Пиксель: 10, 20 — R: 18, G: 171, B: 52 (#12AB34)"));
+    // Scrolled under the still mouse by ten pixels' width.
+    Area()->horizontalScrollBar()->setValue(30);
+    QCOMPARE(panel->text(), QStringLiteral("Пиксель: 20, 20 — R: 255, G: 0, B: 128 (#FF0080)"));
+    // A new picture under it.
+    Action("invertAction")->trigger();
+    QCOMPARE(panel->text(), QStringLiteral("Пиксель: 20, 20 — R: 0, G: 255, B: 127 (#00FF7F)"));
+    // Off the picture, over the area beside it; back; then out of the area.
+    Area()->setZoom(ZoomFactor(1, 2), QPoint(0, 0));
+    QTest::mouseMove(Viewport(), QPoint(160, 50));
+    QVERIFY(panel->isHidden());
+    QTest::mouseMove(Viewport(), QPoint(149, 99));
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->text().startsWith(QStringLiteral("Пиксель: 299, 199 — ")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(Viewport(), &leave);
+    QVERIFY(panel->isHidden());
+    QCOMPARE(status->text(), QStringLiteral("Ширина: 300, Высота: 200"));
 }
 
 void ImageAreaTest::contextMenuOpens_data()

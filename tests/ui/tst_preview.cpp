@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -99,9 +100,35 @@ int ThreadCount()
     return static_cast<int>(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The view as painted.
+QImage Painted()
+{
+    return View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// doc as the view paints it at zoom.
+QImage PaintedAt(const ImageDocument& doc, ZoomFactor zoom)
+{
+    ZoomedPicture zoomed;
+    zoomed.setZoom(zoom);
+    zoomed.setPicture(presentImage(doc));
+    QImage painted(zoomed.shownSize(), QImage::Format_RGB32);
+    QPainter painter(&painted);
+    zoomed.paint(painter, painted.rect());
+    return painted;
+}
+
 QString StatusText()
 {
     return Child<QLabel>(&Editor(), "statusLabel")->text();
+}
+
+// The second panel of the status bar: why OK would refuse the settings,
+// while it would; hidden otherwise.
+QString RefusalPanel()
+{
+    const QLabel* panel = Child<QLabel>(&Editor(), "refusalLabel");
+    return panel->isVisible() ? panel->text() : QString();
 }
 
 QPoint ScrollPosition()
@@ -231,6 +258,7 @@ private slots:
     void brightnessSettingsShowTheBatchBytes();
     void filterSettingsShowTheBatchBytes();
     void rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused();
+    void previewFollowsTheZoomAndTheScroll();
     void cancelPutsThePictureBackAndLeavesNoStep_data();
     void cancelPutsThePictureBackAndLeavesNoStep();
     void okIsOneStepWhoseRedoIsThePreview_data();
@@ -367,9 +395,11 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
                 QCOMPARE(Editor().picture(), before);
                 QCOMPARE(StatusText(), sizeBefore);
                 QCOMPARE(Preview()->refusal(), QString::fromUtf8(step.refusal));
+                QCOMPARE(RefusalPanel(), QString::fromUtf8(step.refusal));
             } else {
                 QCOMPARE(Editor().picture(), BatchPicture(source, step.batch));
                 QCOMPARE(Preview()->refusal(), QString());
+                QCOMPARE(RefusalPanel(), QString());
             }
             // The same size or larger: the view stays where it was.
             QCOMPARE(ScrollPosition(), scrolled);
@@ -404,6 +434,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
         QCOMPARE(Editor().picture(), largeBefore);
         QVERIFY(platform.messages.empty());
         refusal = Preview()->refusal();
+        QCOMPARE(RefusalPanel(), refusal);
         Child<QPushButton>(&form, "okButton")->click();
     }, ModalResult::None));
     Action("rotateAction")->trigger();
@@ -412,9 +443,55 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
                                                        "изображения превышают 2048 x 2048"));
     QCOMPARE(refusal, platform.messages[0].text);
     QCOMPARE(Preview()->refusal(), QString());   // the showing is over
+    QCOMPARE(RefusalPanel(), QString());
     QVERIFY(testimg::SameImage(Editor().document(), large));
     QCOMPARE(Editor().picture(), largeBefore);
     QVERIFY(platform.unexpected.isEmpty());
+}
+
+// While the dialog is open the user zooms and scrolls the picture: the
+// preview is painted at the view's zoom whether it was made at it or
+// before it changed, and each new one, and the document's own after
+// Cancel, comes where the user scrolled.
+void PreviewTest::previewFollowsTheZoomAndTheScroll()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().resize(360, 320);
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
+    Editor().setDocument(testimg::RandomDocument(301, 203, 6));
+    const ImageDocument source = testimg::Copy(Editor().document());
+    auto* area = Child<ImageArea>(&Editor(), "scrollArea");
+    area->setZoom(ZoomFactor(1, 2), QPoint(0, 0));
+    platform.dialogs.push_back(Script([&](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
+        auto* slider = Child<QSlider>(&dlg, "brightnessSlider");
+        slider->setValue(-35);
+        QVERIFY(Settled());
+        std::optional<ImageDocument> made = Batch(source, ToneSteps(dlg));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(1, 2)));
+        area->setZoom(ZoomFactor(1, 3), QPoint(0, 0));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(1, 3)));
+        slider->setValue(20);
+        QVERIFY(Settled());
+        made = Batch(source, ToneSteps(dlg));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(1, 3)));
+        area->setZoom(ZoomFactor(3, 2), QPoint(0, 0));
+        area->horizontalScrollBar()->setValue(40);
+        area->verticalScrollBar()->setValue(20);
+        slider->setValue(-10);
+        QVERIFY(Settled());
+        made = Batch(source, ToneSteps(dlg));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(3, 2)));
+        QCOMPARE(ScrollPosition(), QPoint(40, 20));
+        QVERIFY(testimg::SameImage(Editor().document(), source));
+    }, ModalResult::Cancel));
+    Action("brightnessContrastAction")->trigger();
+    QVERIFY(platform.dialogs.empty());
+    QCOMPARE(Painted(), PaintedAt(source, ZoomFactor(3, 2)));
+    QCOMPARE(ScrollPosition(), QPoint(40, 20));
+    QVERIFY(testimg::SameImage(Editor().document(), source));
 }
 
 void PreviewTest::cancelPutsThePictureBackAndLeavesNoStep_data()
