@@ -66,10 +66,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     refusalLabel_->hide();
     pixelLabel_ = new QLabel(status);
     pixelLabel_->setObjectName(QStringLiteral("pixelLabel"));
-    // As wide as its widest text, so that the panels beside it stay put as
-    // the mouse moves.
-    pixelLabel_->setMinimumWidth(pixelLabel_->fontMetrics().horizontalAdvance(
-        uiText(uitext::PointedPixel).arg(8888).arg(8888).arg(888).arg(888).arg(888).arg(QStringLiteral("DDDDDD"))));
+    // In a narrow window the text is cut rather than the window widened.
+    pixelLabel_->setMinimumWidth(1);
     status->addPermanentWidget(pixelLabel_);
     pixelLabel_->hide();
     zoomLabel_ = new QLabel(status);

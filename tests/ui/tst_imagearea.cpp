@@ -312,6 +312,15 @@ void ImageAreaTest::pixelPanelNamesThePixelUnderTheMouse()
     QCoreApplication::sendEvent(Viewport(), &leave);
     QVERIFY(panel->isHidden());
     QCOMPARE(status->text(), QStringLiteral("Ширина: 300, Высота: 200"));
+    // In a narrow window the panel's text is cut, the window stays as
+    // narrow.
+    Editor().resize(260, 300);
+    QTRY_VERIFY(Editor().width() < 300);
+    const int narrow = Editor().width();
+    QTest::mouseMove(Viewport(), QPoint(20, 20));
+    QVERIFY(panel->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(Editor().width(), narrow);
 }
 
 void ImageAreaTest::contextMenuOpens_data()
