@@ -2,6 +2,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DesktopPlatform.h"
 #include "ui/MainWindow.h"
+#include "ui/PlatformStartGuard.h"
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -54,7 +55,11 @@ int main(int argc, char** argv)
         return request.exitCode;
     }
 
+    // Without a display Qt would abort; the guard says what is missing and
+    // ends with status 1.
+    PlatformStartGuard platformStart(currentWindowSystemChoice(request.platform, request.display));
     QApplication app(argc, argv);
+    platformStart.started();
     installRussianTranslations(app);
     // Every window and command reaches the desktop through this backend.
     DesktopPlatform desktop;
@@ -66,12 +71,16 @@ int main(int argc, char** argv)
         desktop.placement().restoreMainWindow(window);
         window.show();
         window.activateWindow();
-        // Once the loop runs, so that a failed load's message shows over the
-        // start picture, which stays.
-        if (request.openFile)
-            QTimer::singleShot(0, &window, [&window, &request] {
-                runGuarded([&window, &request] { window.openFile(request.fileName); });
+        // Once the loop runs, so that the questions and a failed load's
+        // message show over the start picture, which stays. A picture left
+        // unsaved and brought back takes the place of the file named on the
+        // command line, which opens only when none is.
+        QTimer::singleShot(0, &window, [&window, &request] {
+            runGuarded([&window, &request] {
+                if (!window.startRecovery() && request.openFile)
+                    window.openFile(request.fileName);
             });
+        });
         result = app.exec();
         desktop.placement().rememberMainWindow(window);
     });

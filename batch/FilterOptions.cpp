@@ -1,7 +1,9 @@
 #include "batch/FilterOptions.h"
 
 #include "core/Convert.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
+
+#include <string_view>
 
 namespace batch {
 
@@ -12,6 +14,42 @@ std::optional<Step> MakeBlurStep(const std::string&, std::string&)
         return std::string();
     });
 }
+
+namespace {
+
+// A coefficient as a decimal number, or as a fraction of two whole numbers
+// made as the dialog makes its blur presets (FractionToCoefficient). where
+// names it in the error.
+bool ParseCoefficient(const std::string& text, const std::string& where, float& coefficient, std::string& error)
+{
+    const size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        int32_t numerator = 0, denominator = 0;
+        if (!StrToInt(std::string_view(text).substr(0, slash), numerator) ||
+            !StrToInt(std::string_view(text).substr(slash + 1), denominator)) {
+            error = where + " is not a fraction of two whole numbers";
+            return false;
+        }
+        if (denominator == 0) {
+            error = where + " divides by zero";
+            return false;
+        }
+        coefficient = FractionToCoefficient(numerator, denominator);
+        return true;
+    }
+    long double real = 0;
+    if (!StrToFloat(text, ".", real)) {
+        error = where + " is not a number (use '.' as the decimal point)";
+        return false;
+    }
+    if (!RealToCoefficient(real, coefficient)) {
+        error = where + " lies beyond the single-precision range";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<Step> MakeFilterStep(const std::string& value, std::string& error)
 {
@@ -31,18 +69,11 @@ std::optional<Step> MakeFilterStep(const std::string& value, std::string& error)
         return std::nullopt;
     }
     for (size_t i = 0; i < count; ++i) {
-        long double real = 0;
-        float coefficient = 0;
         const std::string where = "coefficient " + std::to_string(i + 1) + " '" + texts[i] + "'";
-        if (!StrToFloat(texts[i], ".", real)) {
-            error = where + " is not a number (use '.' as the decimal point)";
+        if (!ParseCoefficient(texts[i], where, kernel.At(static_cast<int>(i) / kernel.Size,
+                                                          static_cast<int>(i) % kernel.Size),
+                              error))
             return std::nullopt;
-        }
-        if (!RealToCoefficient(real, coefficient)) {
-            error = where + " lies beyond the single-precision range";
-            return std::nullopt;
-        }
-        kernel.At(static_cast<int>(i) / kernel.Size, static_cast<int>(i) % kernel.Size) = coefficient;
     }
     return Step([kernel](Image& image, RgbColor&) {
         ApplyFilter(image, kernel);

@@ -1,4 +1,4 @@
-// The batch options for invert, fill, the two mirrors and scaling.
+// The batch options for invert, fill, the two mirrors, scaling and cropping.
 #pragma once
 
 #include "batch/Batch.h"
@@ -10,5 +10,6 @@ std::optional<Step> MakeFill(const std::string& value, std::string& error);     
 std::optional<Step> MakeFlipHorizontal(const std::string& value, std::string& error);
 std::optional<Step> MakeFlipVertical(const std::string& value, std::string& error);
 std::optional<Step> MakeScale(const std::string& value, std::string& error);       // W,H
+std::optional<Step> MakeCrop(const std::string& value, std::string& error);        // X,Y,W,H
 
 }  // namespace batch

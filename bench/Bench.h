@@ -1,6 +1,7 @@
-// Shared pieces of the benchmarks: test images, and the ratios printed after
-// the run. Each ratio divides the mean time of one benchmark by that of
-// another measured in the same run, so it holds on a noisy machine.
+// Shared pieces of the benchmarks: test images, and the ratios measured
+// after the run. Each ratio divides the time of one benchmark by that of
+// another, both run in paired rounds (bench/main.cpp), so that it holds on a
+// loaded machine.
 #pragma once
 
 #include "core/Document.h"

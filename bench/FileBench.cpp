@@ -1,9 +1,14 @@
-// Load, save and the presentation conversion of the largest image, against a
-// plain copy of its bytes; the load also against a plain read of its file.
-// The files live in memory (/dev/shm) so the disk does not count.
+// Load, save and the presentation conversion of the largest image. Parsing
+// and presenting are set against a plain copy of the bytes; a load against
+// the plain read of its file, and a save against the plain write that any
+// careful program makes (a new file beside the old one, written whole,
+// synced and renamed over it): the kernel's work on the file, its page
+// faults included, is the floor of both, not a copy in memory. The files
+// live in memory (/dev/shm) so the disk does not count.
 #include "bench/Bench.h"
 #include "core/Bmp.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -89,6 +94,26 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
+// The floor of a save: the file's bytes, made ready once, written to a new
+// file beside the target in one write(), synced and renamed over it.
+void BM_PlainWrite(benchmark::State& state)
+{
+    const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
+    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
+    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+    const std::string path = MemoryFile("write.bmp");
+    const std::string staged = path + ".new";
+    for (auto _ : state) {
+        const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()) ||
+            ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(staged.c_str(), path.c_str()) != 0)
+            state.SkipWithError("write failed");
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
 #ifdef BMPEDIT_HAVE_UI
 void BM_PresentImage(benchmark::State& state)
 {
@@ -103,8 +128,9 @@ BENCH_RATIO("BM_PresentImage", "BM_Copy/12582912", 3.0);
 #endif
 
 BENCH_RATIO("BM_Parse", "BM_Copy/12582912", 3.0);
-BENCH_RATIO("BM_Load", "BM_Copy/12582912", 3.0);
 BENCH_RATIO("BM_Load", "BM_PlainRead", 1.2);
-BENCH_RATIO("BM_Save", "BM_Copy/12582912", 3.0);
+BENCH_RATIO("BM_Save", "BM_PlainWrite", 1.5);
+BENCH_RATIO("BM_Load", "BM_Copy/12582912", 0);
+BENCH_RATIO("BM_Save", "BM_Copy/12582912", 0);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "bench/Bench.h"
 
 #ifdef BMPEDIT_HAVE_UI
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Rotate.h"
 #include "ops/Tone.h"
 #include "ui/ImageView.h"

@@ -1,9 +1,9 @@
 // The cost undo and redo add to the commands, on the largest image: the copy
 // a command keeps before it changes the image, and an undo with the
 // presentation of the image it brings back, each against a plain copy of the
-// same bytes; and a command that replaces the image whole, which hands the
-// old image to the history instead of copying it, beside the same command
-// run with the copy.
+// same bytes; a command that replaces the image whole, which hands the old
+// image to the history instead of copying it, beside the same command run
+// with the copy; and the first command after an Open against a later one.
 #include "bench/Bench.h"
 #include "core/Bmp.h"
 #include "core/EditSession.h"
@@ -19,6 +19,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+#include <sys/resource.h>
 
 #ifdef BMPEDIT_HAVE_UI
 #include "ui/ImageView.h"
@@ -76,6 +78,21 @@ BENCH_RATIO("BM_UndoAndPresent", "BM_Copy/12582912", 2.0);
 
 BENCH_RATIO("BM_RecordUndoStep", "BM_Copy/12582912", 2.0);
 
+// Page faults met by the calling thread so far: the cost of fresh memory,
+// which the timings show only through the noise of a busy machine.
+double ThreadFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Reports the faults per command.
+void SetFaultsCounter(benchmark::State& state, double faults)
+{
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+
 // A command as the editor runs it: the copy kept for undo, then the
 // operation (an invert).
 void RunCommand(ImageDocument& doc, UndoHistory& history)
@@ -104,6 +121,7 @@ void BM_FirstCommandAfterOpen(benchmark::State& state)
     const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
     auto doc = std::make_unique<ImageDocument>();
     auto history = std::make_unique<UndoHistory>();
+    double faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         doc.reset();
@@ -117,11 +135,78 @@ void BM_FirstCommandAfterOpen(benchmark::State& state)
             state.SkipWithError("unreadable");
         history->Reset();
         state.ResumeTiming();
+        const double before = ThreadFaults();
         RunCommand(*doc, *history);
+        faults += ThreadFaults() - before;
         benchmark::DoNotOptimize(doc->Bits.get());
     }
+    SetFaultsCounter(state, faults);
 }
 BENCHMARK(BM_FirstCommandAfterOpen)->Unit(benchmark::kMillisecond);
+
+// Writes more memory than the caches hold, so that a timed command starts
+// with none of its bytes in them, as after a pause in which the window
+// painted and the user looked.
+void EvictCaches()
+{
+    static std::vector<uint8_t> scratch(size_t{64} << 20);
+    for (size_t i = 0; i < scratch.size(); i += 64)
+        scratch[i] = static_cast<uint8_t>(scratch[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+// A command after an Open in a fresh process: nothing is kept, so the copy
+// for an undo step needs memory never touched, unless the buffers that the
+// session asks for after each change (KeepPixelsReady) are ready by then.
+// Arguments: which command after the Open is timed (the first, or the 31st,
+// when the history is full and lends its oldest buffer), and whether the
+// buffers made ready meanwhile are used (1) or given back first (0), as in
+// a program that makes none ready. Each run starts alike: everything given
+// back, the file read, the commands before the timed one run, a pause in
+// which the buffers asked for are made, the caches filled with other bytes.
+void BM_CommandAfterOpenFromNothingKept(benchmark::State& state)
+{
+    const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
+    const int64_t timed = state.range(0);
+    const bool ready = state.range(1) != 0;
+    const auto none = [](const ImageDocument&) {};
+    const auto invert = [](Image& image) {
+        InvertColors(image);
+        return true;
+    };
+    auto session = std::make_unique<EditSession>();
+    double faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.reset();
+        ReleaseKeptPixels();
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+        session = std::make_unique<EditSession>();
+        ImageDocument doc;
+        if (ParseBmp(file, doc) != BmpError::None)
+            state.SkipWithError("unreadable");
+        session->Install(std::move(doc), none);
+        for (int64_t i = 1; i < timed; ++i)
+            session->Apply(invert, none);
+        WaitForReadyPixels();
+        if (!ready)
+            ReleaseKeptPixels();
+        EvictCaches();
+        state.ResumeTiming();
+        const double before = ThreadFaults();
+        session->Apply(invert, none);
+        faults += ThreadFaults() - before;
+        benchmark::DoNotOptimize(session->Document().Bits.get());
+    }
+    SetFaultsCounter(state, faults);
+    session.reset();
+    ReleaseKeptPixels();
+}
+BENCHMARK(BM_CommandAfterOpenFromNothingKept)->Args({1, 0})->Args({1, 1})->Args({31, 1})->Unit(benchmark::kMillisecond);
+BENCH_RATIO("BM_CommandAfterOpenFromNothingKept/1/0", "BM_CommandAfterOpenFromNothingKept/31/1", 0);
+BENCH_RATIO("BM_CommandAfterOpenFromNothingKept/1/1", "BM_CommandAfterOpenFromNothingKept/31/1", 1.3);
 
 // The same command once the history is full: the copy goes into the buffer
 // of the step that falls out.
@@ -131,10 +216,12 @@ void BM_CommandWithFullHistory(benchmark::State& state)
     UndoHistory history;
     for (size_t i = 0; i <= UndoHistory::DefaultMaxSteps; ++i)
         RunCommand(doc, history);
+    const double before = ThreadFaults();
     for (auto _ : state) {
         RunCommand(doc, history);
         benchmark::DoNotOptimize(doc.Bits.get());
     }
+    SetFaultsCounter(state, ThreadFaults() - before);
 }
 BENCHMARK(BM_CommandWithFullHistory)->Unit(benchmark::kMillisecond);
 BENCH_RATIO("BM_FirstCommandAfterOpen", "BM_CommandWithFullHistory", 1.5);

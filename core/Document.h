@@ -7,9 +7,10 @@
 // pixels.
 #pragma once
 
+#include "core/PixelBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -47,28 +48,6 @@ constexpr uint32_t BmpFileHeaderSize = 14;
 constexpr uint32_t BmpInfoHeaderSize = 40;
 constexpr uint32_t BmpHeadersSize = BmpFileHeaderSize + BmpInfoHeaderSize;  // 54
 constexpr int32_t DefaultPelsPerMeter = 3780;
-
-// Releases a buffer of AllocatePixels; Size is the buffer's size when it
-// is a large one (see AllocatePixels), else 0.
-struct PixelBufferRelease {
-    size_t Size = 0;
-    void operator()(uint8_t* bits) const noexcept;
-};
-
-// One block of pixel bytes, from AllocatePixels.
-using PixelBuffer = std::unique_ptr<uint8_t[], PixelBufferRelease>;
-
-// size bytes, uninitialised; null when they cannot be had. The first touch
-// of fresh memory costs a page fault per page, which at the largest image
-// size costs more than copying the image on some machines, so a buffer of
-// 2 MiB or more is made cheap to touch: the last two such buffers released
-// are kept and handed out again for the same size (an undo copy after an
-// Open, or an operation's new image, then lands in memory already touched),
-// and fresh ones start on a 2 MiB boundary and ask the kernel for large
-// pages where it offers them (a fault per 2 MiB rather than per 4 KiB).
-// When memory runs short the kept buffers are given back before failing.
-// Thread-safe.
-PixelBuffer AllocatePixels(size_t size) noexcept;
 
 // Stores a colour into the three bytes of one pixel: blue, green, red.
 inline void StoreColor(uint8_t* pixel, RgbColor colour)
@@ -116,10 +95,8 @@ struct Image {
     // write the same file. Throws std::bad_alloc.
     static Image Allocate(int32_t width, int32_t height);
 
-    // An exact copy: headers, padding and pixel bytes, in buffer when one is
-    // given (ImageSize bytes, the caller's guarantee), else in a fresh one.
-    // Throws std::bad_alloc.
-    Image Copy(PixelBuffer buffer = PixelBuffer()) const;
+    // An exact copy: headers, padding and pixel bytes. Throws std::bad_alloc.
+    Image Copy() const;
 
     // Calls apply(start, byteCount) over the pixel bytes of the image,
     // padding excluded: once over the whole buffer when the rows have no

@@ -21,6 +21,14 @@ void EditSession::Install(ImageDocument&& doc, const Prepare& prepare)
     doc_ = std::move(doc);
     history_.Reset();
     markedChanged_ = false;
+    KeepCopyMemoryReady();
+}
+
+void EditSession::Restore(ImageDocument&& doc, RgbColor background, const Prepare& prepare)
+{
+    Install(std::move(doc), prepare);
+    background_ = background;
+    markedChanged_ = true;
 }
 
 void EditSession::Saved(const std::string& fileName)
@@ -54,6 +62,7 @@ bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
         return false;
     }
     history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
     return true;
 }
 
@@ -73,6 +82,7 @@ bool EditSession::Replace(const Transform& transform, const Prepare& prepare)
         throw;
     }
     history_.Commit(std::move(before));
+    KeepCopyMemoryReady();
     return true;
 }
 
@@ -97,5 +107,11 @@ bool EditSession::Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
         (history_.*back)(doc_);
         throw;
     }
+    KeepCopyMemoryReady();
     return true;
+}
+
+void EditSession::KeepCopyMemoryReady() const
+{
+    KeepPixelsReady(static_cast<size_t>(doc_.ImageSize));
 }

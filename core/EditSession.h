@@ -69,6 +69,11 @@ public:
     // picture) as unchanged, with a fresh history; the background stays.
     // When prepare throws, the session is as it was and doc is lost.
     void Install(ImageDocument&& doc, const Prepare& prepare);
+    // Installs a document brought back from a recovery copy: a fresh
+    // history, background as its background, and changed until it is next
+    // made, loaded or saved, so that a save writes it. When prepare throws,
+    // the session is as it was and doc is lost.
+    void Restore(ImageDocument&& doc, RgbColor background, const Prepare& prepare);
     // The image has just been written to fileName: it is the saved state,
     // and the document is named after the file.
     void Saved(const std::string& fileName);
@@ -92,6 +97,11 @@ public:
     bool Redo(const Prepare& prepare);
 
 private:
+    // The next command copies an image of the document's size for its undo
+    // step or makes one to replace it, and the history holds one more buffer
+    // after each command until it is full: buffers of that size are made
+    // ready off the command's path (see KeepPixelsReady).
+    void KeepCopyMemoryReady() const;
     bool Step(bool (UndoHistory::*step)(ImageDocument&) noexcept,
               bool (UndoHistory::*back)(ImageDocument&) noexcept, const Prepare& prepare);
 

@@ -39,6 +39,10 @@ inline constexpr const char* CoefficientNotNumber = "Значение коэфф
 // The unsaved-changes question; %1 stands for the file name.
 inline constexpr const char* SaveChanges = "Сохранить изменения в файле \"%1\"?";
 
+// The question at start about a picture that an editor no longer running
+// left unsaved; %1 stands for its file name.
+inline constexpr const char* RecoverUnsaved = "Восстановить несохранённое изображение \"%1\"?";
+
 }  // namespace msg
 
 // The message for a load or save error (empty for BmpError::None).

@@ -1,7 +1,5 @@
 #include "core/UndoHistory.h"
 
-#include <cstring>
-#include <new>
 #include <utility>
 
 UndoHistory::UndoHistory(size_t maxSteps, size_t maxBytes) : maxSteps_(maxSteps), maxBytes_(maxBytes)
@@ -17,8 +15,6 @@ void UndoHistory::Clear() noexcept
     undo_.clear();
     redo_.clear();
     bytes_ = 0;
-    spare_.reset();
-    spareBytes_ = 0;
 }
 
 void UndoHistory::Reset()
@@ -33,12 +29,7 @@ UndoHistory::Snapshot UndoHistory::Capture(const Image& image)
     Snapshot copy;
     if (!image.Bits)
         return copy;
-    PixelBuffer buffer;
-    if (spare_ && spareBytes_ == static_cast<size_t>(image.ImageSize)) {
-        buffer = std::move(spare_);
-        spareBytes_ = 0;
-    }
-    copy.Copy = image.Copy(std::move(buffer));
+    copy.Copy = image.Copy();
     copy.State = current_;
     return copy;
 }
@@ -46,10 +37,8 @@ UndoHistory::Snapshot UndoHistory::Capture(const Image& image)
 void UndoHistory::Commit(Snapshot&& before) noexcept
 {
     while (!redo_.empty()) {
-        Snapshot step = std::move(redo_.back());
+        bytes_ -= static_cast<size_t>(redo_.back().Copy.ImageSize);
         redo_.pop_back();
-        bytes_ -= static_cast<size_t>(step.Copy.ImageSize);
-        Retire(std::move(step));
     }
     current_ = nextState_++;
     if (before.Empty()) {
@@ -93,23 +82,8 @@ void UndoHistory::Swap(ImageDocument& doc, Snapshot& step) noexcept
 
 void UndoHistory::KeepWithinBudget() noexcept
 {
-    if (bytes_ + spareBytes_ > maxBytes_) {
-        spare_.reset();
-        spareBytes_ = 0;
-    }
     while (!undo_.empty() && (undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_)) {
-        Snapshot oldest = std::move(undo_.front());
+        bytes_ -= static_cast<size_t>(undo_.front().Copy.ImageSize);
         undo_.erase(undo_.begin());
-        bytes_ -= static_cast<size_t>(oldest.Copy.ImageSize);
-        Retire(std::move(oldest));
     }
-}
-
-void UndoHistory::Retire(Snapshot&& step) noexcept
-{
-    const size_t size = static_cast<size_t>(step.Copy.ImageSize);
-    if (!step.Copy.Bits || bytes_ + size > maxBytes_)
-        return;   // the step's buffer goes with it
-    spare_ = std::move(step.Copy.Bits);
-    spareBytes_ = size;
 }

@@ -8,11 +8,9 @@
 // new image hands over the old one itself, uncopied.
 //
 // The history keeps at most MaxSteps steps and MaxBytes bytes of stored
-// pixels, undo and redo steps together; the oldest undo steps go first.
-// The buffer of the last step it let go is kept, within the same byte
-// budget, for the next copy of an image of that size: fresh memory costs a
-// page fault for every page on first touch, which at the largest size costs
-// more than the copy itself.
+// pixels, undo and redo steps together; the oldest undo steps go first. A
+// step let go returns its buffer to the pixel allocator, which keeps large
+// ones for the next copy of that size (see AllocatePixels).
 //
 // The history also knows which image is the one last loaded or saved, so
 // the window can tell whether an undo or redo has returned to it.
@@ -51,20 +49,19 @@ public:
     // after an undo or redo back to it, or when no command ran since.
     bool AtSavedState() const { return current_ == saved_; }
 
-    // Copies the image before a command changes it, into the kept buffer
-    // when it has the size. Throws std::bad_alloc when the copy cannot be
-    // allocated, with the history as it was: a command that could not be
-    // undone is not run. An image without pixels gives an empty snapshot.
+    // Copies the image before a command changes it. Throws std::bad_alloc
+    // when the copy cannot be allocated, with the history as it was: a
+    // command that could not be undone is not run. An image without pixels
+    // gives an empty snapshot.
     Snapshot Capture(const Image& image);
     // The image itself as the snapshot, for a command that has made the
     // image that replaces it: nothing is copied.
     Snapshot Keep(Image&& image) noexcept { return {std::move(image), current_}; }
 
     // Gives back a snapshot that is not to become a step (its command
-    // changed nothing, or failed), or an image that was replaced: its buffer
-    // is kept for the next copy when the budget has room.
-    void Discard(Snapshot&& unused) noexcept { Retire(std::move(unused)); }
-    void Discard(Image&& unused) noexcept { Retire(Snapshot{std::move(unused), 0}); }
+    // changed nothing, or failed), or an image that was replaced.
+    void Discard(Snapshot&& unused) noexcept { unused = Snapshot{}; }
+    void Discard(Image&& unused) noexcept { unused = Image{}; }
 
     // The command has changed the image: the snapshot taken before it
     // becomes the newest undo step, and the redo steps are forgotten. An
@@ -83,8 +80,8 @@ public:
     bool Redo(ImageDocument& doc) noexcept;
 
     size_t UndoSteps() const { return undo_.size(); }
-    // Bytes of pixels held by all steps and the kept buffer.
-    size_t StoredBytes() const { return bytes_ + spareBytes_; }
+    // Bytes of pixels held by all steps.
+    size_t StoredBytes() const { return bytes_; }
 
 private:
     void Swap(ImageDocument& doc, Snapshot& step) noexcept;
@@ -92,8 +89,6 @@ private:
     // becomes the newest step of to.
     bool Move(std::vector<Snapshot>& from, std::vector<Snapshot>& to, ImageDocument& doc) noexcept;
     void KeepWithinBudget() noexcept;
-    // Lets a step go, keeping its buffer when there is room for it.
-    void Retire(Snapshot&& step) noexcept;
     void Clear() noexcept;
 
     size_t maxSteps_;
@@ -102,8 +97,6 @@ private:
     std::vector<Snapshot> undo_;
     std::vector<Snapshot> redo_;
     size_t bytes_ = 0;          // of the steps
-    PixelBuffer spare_;
-    size_t spareBytes_ = 0;
     uint64_t nextState_ = 1;
     uint64_t current_ = 0;   // the document's image
     uint64_t saved_ = 0;     // the image last loaded, made or saved

@@ -10,8 +10,8 @@
 
 #include "core/Checked.h"
 #include "core/Document.h"
-#include "ops/Filter.h"
 #include "ops/Rotate.h"
+#include "ops/filter/Filter.h"
 #include "ops/Tone.h"
 
 // ApplyBrightContrast on a copy.

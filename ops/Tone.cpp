@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/Simd.h"
-#include "ops/NeonPaths.h"
+#include "ops/ToneNeon.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -2,6 +2,11 @@
 # installs the Debian packages that are missing, then configures and builds
 # a build folder. Sourced, not run.
 
+# Under env -i no PATH is in the environment: bash makes one up for itself
+# (with "." in it), but apt, dpkg and the tests would find none. They get
+# the usual one.
+printenv PATH >/dev/null || export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+
 # have_packages PACKAGE...: whether every one is installed.
 have_packages() {
     local p
@@ -33,8 +38,9 @@ need_packages() {
 
 # Building and running the editor and the batch tool, nothing else (./run).
 # libqt6svg6 carries Qt's SVG icon engine, which draws the window icon;
-# qt6-translations-l10n the Russian texts of Qt's own dialogs.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev)
+# qt6-translations-l10n the Russian texts of Qt's own dialogs; libx11-dev (with
+# libxcb1-dev) the clipboard's own connection to the X server.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev libx11-dev)
 # The unit and widget tests: GoogleTest; the save tests set a POSIX ACL on a
 # file with setfacl and mount the filesystems they save on.
 TEST_PACKAGES=(libgtest-dev acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstools)
@@ -42,14 +48,16 @@ TEST_PACKAGES=(libgtest-dev acl e2fsprogs xfsprogs btrfs-progs fusefat dosfstool
 BENCH_PACKAGES=(libbenchmark-dev)
 # The fuzz target of the BMP reader: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-# The real-window test: a virtual X server, key presses, screenshots, and the
-# X headers of its small close-box helper.
-E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev)
-# The install and package checks: the icon's PNG renders (made at build time
-# when rsvg-convert is there), the desktop entry's and AppStream's
-# validators, XML queries, manual page formatting, what cpack's Debian
-# generator runs (file, dpkg-shlibdeps) and Debian's package checker.
-INSTALL_TEST_PACKAGES=(librsvg2-bin desktop-file-utils appstream libxml2-utils groff-base file dpkg-dev lintian)
+# The real-window test: a virtual X server, key presses, screenshots, another
+# program on the clipboard, and the X headers of its small close-box helper.
+E2E_PACKAGES=(xvfb xdotool imagemagick libx11-dev xclip)
+# An install and the Debian package (tools/build-for-install): the icon's PNG
+# renders (made at build time when rsvg-convert is there) and what cpack's
+# Debian generator runs (file, dpkg-shlibdeps). Their checks add the desktop
+# entry's and AppStream's validators, XML queries, manual page formatting
+# and Debian's package checker.
+PACKAGE_PACKAGES=(librsvg2-bin file dpkg-dev)
+INSTALL_TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream libxml2-utils groff-base lintian)
 # The 64-bit ARM build of the tests: a cross compiler and a user-mode
 # emulator to run its binaries (tools/test-arm64).
 ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user)
@@ -82,4 +90,34 @@ configure_tree() {
 # build_tree DIR [CMAKE ARGS...]: configures DIR as above and builds all of it.
 build_tree() {
     configure_tree "$@" && cmake --build "$1" -j "$(nproc)"
+}
+
+# use_fresh_home DIR: empties DIR and makes it the home of what runs from
+# here on (HOME and the XDG folders in it, each only its owner may enter), so
+# that the editor and the tools read none of the user's settings, caches or
+# data and write none.
+use_fresh_home() {
+    local home=$1
+    rm -rf "$home"
+    export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+           XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/run
+    mkdir -p -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME/.local" "$XDG_DATA_HOME" \
+        "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+}
+
+# run_ctest NAME DIR [CTEST ARGS...]: runs the tests of the build folder DIR,
+# keeping their results as NAME.xml in $BMPEDIT_TEST_RESULTS (./test sets it
+# and names every failed and skipped test at its end with tools/test-results)
+# or, when that is not set, in DIR/test-results/, naming them right away.
+run_ctest() {
+    local name=$1 dir=$2; shift 2
+    local results=${BMPEDIT_TEST_RESULTS:-$(cd "$dir" && pwd)/test-results}
+    mkdir -p "$results"
+    rm -f "$results/$name.xml"
+    local status=0
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --output-junit "$results/$name.xml" "$@" || status=$?
+    if [ -z "${BMPEDIT_TEST_RESULTS-}" ]; then
+        tools/test-results "$results/$name.xml"
+    fi
+    return $status
 }

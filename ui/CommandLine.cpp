@@ -125,6 +125,8 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments)
                          QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return request;
     }
+    request.platform = typed(parser.value(QStringLiteral("platform")));
+    request.display = typed(parser.value(QStringLiteral("display")));
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return usageError(QStringLiteral("only one FILE can be opened."));

@@ -27,6 +27,10 @@ struct CommandLineRequest {
     // absolute as the open dialog would hand it over.
     bool openFile = false;
     std::string fileName;
+    // Qt's -platform and -display options as given, else empty: where the
+    // window is to go.
+    QString platform;
+    QString display;
 };
 
 // Exit code of a usage error: an unknown option or more than one FILE.

@@ -43,7 +43,8 @@ QMessageBox::Icon messageIcon(MessageKind kind)
     switch (kind) {
     case MessageKind::Error: return QMessageBox::Critical;
     case MessageKind::Warning: return QMessageBox::Warning;
-    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Question:
+    case MessageKind::YesNoQuestion: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -91,17 +92,29 @@ WindowPlacement& DesktopPlatform::placement()
 MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& caption, MessageKind kind)
 {
     RestoreFocus restore;
-    const bool yesNoCancel = kind == MessageKind::Question;
-    QMessageBox box(messageIcon(kind), caption, text,
-                    yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
-    box.setEscapeButton(yesNoCancel ? QMessageBox::Cancel : QMessageBox::Ok);
-    switch (box.exec()) {
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton byDefault = QMessageBox::Ok, escape = QMessageBox::Ok;
+    if (kind == MessageKind::Question) {
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        byDefault = QMessageBox::Yes;
+        escape = QMessageBox::Cancel;
+    } else if (kind == MessageKind::YesNoQuestion) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        byDefault = QMessageBox::Yes;
+        escape = QMessageBox::No;
+    }
+    QMessageBox box(messageIcon(kind), caption, text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(byDefault);
+    box.setEscapeButton(escape);
+    int pressed = box.exec();
+    // Closed any other way, the box counts as its escape button.
+    if (!buttons.testFlag(QMessageBox::StandardButton(pressed)))
+        pressed = escape;
+    switch (pressed) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: return yesNoCancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    default: return MessageAnswer::Ok;
     }
 }
 

@@ -140,7 +140,7 @@ void FilterDialog::setIdentity()
 
 void FilterDialog::setBlur()
 {
-    const float v = static_cast<float>(1.0 / (kernel_.Size * kernel_.Size));
+    const float v = FractionToCoefficient(1, kernel_.Size * kernel_.Size);
     for (int r = 0; r < kernel_.Size; ++r)
         for (int c = 0; c < kernel_.Size; ++c)
             kernel_.At(r, c) = v;

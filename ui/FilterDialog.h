@@ -5,7 +5,7 @@
 // with Cancel; the convolution command reads settings() after OK.
 #pragma once
 
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ui/ModalDialog.h"
 
 class CoefficientGrid;

@@ -12,6 +12,7 @@
 #include "ui/ImageView.h"
 #include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/RotateDialog.h"
 #include "ui/ScaleDialog.h"
 #include "ui/Texts.h"
@@ -100,8 +101,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
-    // The preview's worker reads the document: it ends first.
+    // The preview's worker reads the document: it ends first. The recovery
+    // keeper looks at the session: it goes, removing its copy, before the
+    // session does.
     delete preview_;
+    delete recovery_;
 }
 
 QSize MainWindow::startSize(QSize designSize) const
@@ -171,6 +175,7 @@ void MainWindow::setDocument(ImageDocument doc)
     session_.Install(std::move(doc), preparing(next));
     present(std::move(next));
     updateCaption();
+    sessionChanged();
 }
 
 void MainWindow::createImage(const NewImageSettings& settings)
@@ -179,6 +184,7 @@ void MainWindow::createImage(const NewImageSettings& settings)
     session_.NewImage(settings, preparing(next));
     present(std::move(next));
     updateCaption();
+    sessionChanged();
 }
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
@@ -239,5 +245,6 @@ bool MainWindow::saveFile(const std::string& fileName)
     session_.Saved(fileName);
     lastFolder_ = folderForDialog(fileName);
     updateCaption();
+    sessionChanged();
     return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/EditSession.h"
+#include "core/RecoveryStore.h"
 #include "ui/ZoomedPicture.h"
 
 #include <QImage>
@@ -27,6 +28,7 @@ class PictureContextMenu;
 class QLabel;
 class QMenu;
 class QMimeData;
+class RecoveryKeeper;
 class RotateDialog;
 class ScaleDialog;
 
@@ -64,6 +66,18 @@ public:
     // messages, and the next open dialog proposes the file. Also the way a
     // file named on the command line is opened at start.
     void openFile(const std::string& fileName);
+
+    // From now on keeps a recovery copy of the picture in folder while it
+    // has unsaved changes (ui/RecoveryKeeper.h), and first offers to bring
+    // back each picture left unsaved by an editor no longer running, newest
+    // first, until one is taken: Yes (the default) shows it under its file
+    // name, changed, so that Save writes it there; No (also Esc) deletes it.
+    // True when a picture was brought back. Without a usable folder no
+    // copies are kept and nothing is asked.
+    bool startRecovery(const std::string& folder = RecoveryFolder());
+    // Writes the recovery copy now if one is waiting for the changes to
+    // settle, and returns once the folder holds what the session asks for.
+    void flushRecovery();
 
 public slots:
     void newImage();
@@ -140,6 +154,11 @@ private:
     // The session's verb for prepare, filling presentation.
     EditSession::Prepare preparing(Presentation& presentation) const;
     void updateCaption();
+    // Every change of the session (a command, undo, redo, new, open, paste,
+    // a save, a picture brought back) ends here: the recovery copy follows.
+    void sessionChanged();
+    // Installs a picture brought back from a recovery copy and presents it.
+    void restore(RecoveryCopy&& copy);
     // Takes step, a verb of the session given what prepares the picture and
     // the status line, under the busy cursor, and shows what it prepared.
     // False, with nothing shown again, when the verb took no step.
@@ -186,6 +205,7 @@ private:
     std::string lastOpened_;   // proposed by the next open dialog
     QString lastFolder_;   // of the last file loaded or saved
     LivePreview* preview_ = nullptr;
+    RecoveryKeeper* recovery_ = nullptr;
 
     NewImageDialog* newImageDialog_ = nullptr;
     ScaleDialog* scaleDialog_ = nullptr;

@@ -14,21 +14,22 @@ void MainWindow::copy()
 
 void MainWindow::paste()
 {
-    QImage picture;
+    ClipboardPicture pasted;
     {
         // Another program may hand over a large picture, encoded.
         BusyCursor busy;
-        picture = ClipboardPicture();
+        pasted = ReadClipboardPicture();
     }
-    if (picture.isNull())
-        return;
-    // Known to be refused before anything is asked: Open's size message.
-    if (!FitsImageLimit(picture)) {
-        messageBox(msg::TooLarge, msg::Error, MessageKind::Error);
-        return;
+    // Refused before anything is asked: data that is no picture gets Open's
+    // format message, one too large Open's size message.
+    switch (pasted.error) {
+    case PictureError::None: break;
+    case PictureError::NoPicture: return;
+    case PictureError::BadFormat: messageBox(msg::BadFormat, msg::Error, MessageKind::Error); return;
+    case PictureError::TooLarge: messageBox(msg::TooLarge, msg::Error, MessageKind::Error); return;
     }
     if (!maybeSave())
         return;
     BusyCursor busy;
-    setDocument(PastedDocument(picture));
+    setDocument(PastedDocument(pasted.picture));
 }

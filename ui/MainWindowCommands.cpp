@@ -3,7 +3,7 @@
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
 #include "ops/ResultImage.h"
@@ -32,6 +32,7 @@ bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>
     if (!step(preparing(next)))
         return false;
     present(std::move(next));
+    sessionChanged();
     return true;
 }
 
@@ -224,6 +225,7 @@ void MainWindow::runPreviewed(Dialog& dialog)
     if (!made) {
         present(prepare(document()));
         session_.MarkChanged();
+        sessionChanged();
         messageBox(refusal, msg::Error, MessageKind::Error);
     }
 }

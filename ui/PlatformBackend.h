@@ -21,11 +21,13 @@ enum class MessageKind {
     Error,      // the error icon and OK: every failure
     Warning,    // the warning icon and OK: a typed size out of range
     Question,   // the question icon and Yes, No and Cancel: whether to save changes
+    YesNoQuestion,   // the question icon and Yes and No, Esc and the close box giving No: whether to bring
+                     // back a picture left unsaved
 };
 
 // The button a message box was closed with: Ok from an Error or a Warning
 // box, however it was closed; Yes, No or Cancel from a Question, Cancel also
-// for Esc and the close box.
+// for Esc and the close box; Yes or No from a YesNoQuestion.
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 // How a modal dialog ended: None while it is open, Ok from the dialog's own

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -46,8 +47,19 @@ QImage presentImage(const Image& image)
     if (!image.Bits || width <= 0 || height <= 0)
         return QImage();
     // A BGR888 row holds the buffer's bytes in the buffer's order, so each
-    // row is one copy; only the order of the rows turns.
-    QImage picture = newPicture(QSize(width, height), QImage::Format_BGR888);
+    // row is one copy; only the order of the rows turns. Its rows are padded
+    // to four bytes as the image's are, so the picture takes a pixel buffer
+    // of the image's size: memory the editor keeps touched and ready for it
+    // (core/PixelBuffer.h), not fresh memory at every command.
+    const int32_t stride = image.Stride();
+    auto holder = std::make_unique<PixelBuffer>(AllocatePixels(static_cast<size_t>(image.ImageSize)));
+    if (!*holder)
+        throw std::bad_alloc();
+    QImage picture(holder->get(), width, height, stride, QImage::Format_BGR888,
+                   [](void* buffer) { delete static_cast<PixelBuffer*>(buffer); }, holder.get());
+    if (picture.isNull())
+        throw std::bad_alloc();
+    holder.release();   // the picture owns it now
     const PixelRows rows = UprightRows(image);
     const size_t rowBytes = static_cast<size_t>(3 * width);
     for (int32_t y = 0; y < height; ++y)

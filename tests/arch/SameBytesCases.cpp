@@ -1,8 +1,10 @@
 // Writes the fixed images of the cross-architecture check into a folder and
 // prints its cases, one a line: an image file name, a tab, and the options
 // of bmpedit-batch. Every operation; many rotation angles with and without
-// resize, typed ones among them; every filter size with sharpening, blurring
-// and random kernels; the tone curve of every channel at many contrasts.
+// resize, typed ones among them; crops at the corners and across the padding;
+// every filter size with sharpening, blurring (typed and as the preset's
+// fraction) and random kernels; the tone curve of every channel at many
+// contrasts.
 #include "core/Bmp.h"
 #include "support/TestImages.h"
 
@@ -74,6 +76,11 @@ int main(int argc, char** argv)
         for (const char* options : {"--invert", "--fill 3366CC", "--flip-h", "--flip-v", "--scale 97,211",
                                     "--scale 2048,1", "--scale 1,1", "--blur", "--invert --flip-h --blur"})
             add(image, options);
+    for (const char* options : {"--crop 0,0,101,75", "--crop 100,74,1,1", "--crop 3,5,50,37", "--crop 1,0,98,75",
+                                "--rotate 30,resize --crop 7,9,101,75"})
+        add("photo.bmp", options);
+    add("tall.bmp", "--crop 2,100,7,1");
+    add("tiny.bmp", "--crop 1,1,2,1");
 
     std::vector<std::string> angles = {"0", "0.001", "-0.001", "1", "-1", "15", "30", "33.3333",
                                        "33.33333333333333333333", "45", "60", "89.99", "90", "-90", "90.0001",
@@ -95,6 +102,7 @@ int main(int argc, char** argv)
         const std::vector<std::string> kernels = {
             Kernel(n, std::to_string(n * n), "-1"),   // sharpen
             Kernel(n, share, share),                   // blur
+            Kernel(n, "1/" + std::to_string(n * n), "1/" + std::to_string(n * n)),   // the blur preset
             Kernel(n, "1", "0"),                       // identity
             Kernel(n, "0.5", "0.0625"),
         };

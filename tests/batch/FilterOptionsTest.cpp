@@ -1,6 +1,6 @@
 #include "batch/Batch.h"
 #include "core/Bmp.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "support/TestImages.h"
 #include "support/TestFiles.h"
 
@@ -81,6 +81,34 @@ TEST(BatchFilter, CoefficientsAreRoundedToSinglePrecision)
     EXPECT_EQ(testimg::Bytes(result), testimg::Bytes(expected));
 }
 
+// A fraction is the quotient of two whole numbers in double precision,
+// rounded to single precision, whatever their signs; the editor's number
+// syntax holds for each ("$10" is 16).
+TEST(BatchFilter, FractionsAreDoubleQuotientsRoundedToSinglePrecision)
+{
+    const ImageDocument source = testimg::RandomDocument(9, 8, 15);
+    const struct {
+        const char* Text;
+        double Numerator, Denominator;
+    } cases[] = {{"1/49", 1, 49}, {"2/3", 2, 3}, {"-3/8", -3, 8}, {"7/-9", 7, -9},
+                 {"0/5", 0, 5},   {"$10/7", 16, 7}, {"-2147483648/2147483647", -2147483648.0, 2147483647}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        FilterKernel kernel;
+        kernel.Size = 3;
+        std::string text = "3:";
+        for (int i = 0; i < 9; ++i) {
+            text += std::string(i ? "," : "") + (i % 2 ? c.Text : "0.25");
+            kernel.At(i / 3, i % 3) = i % 2 ? static_cast<float>(c.Numerator / c.Denominator) : 0.25f;
+        }
+        ImageDocument expected = testimg::Copy(source), result;
+        ApplyFilter(expected, kernel);
+        std::string err;
+        ASSERT_EQ(RunOn(source, {"--filter", text}, result, err), batch::ExitOk) << err;
+        EXPECT_EQ(testimg::Bytes(result), testimg::Bytes(expected));
+    }
+}
+
 TEST(BatchFilter, BadKernelsAreUsageErrors)
 {
     const ImageDocument source = testimg::RandomDocument(4, 4, 14);
@@ -97,6 +125,14 @@ TEST(BatchFilter, BadKernelsAreUsageErrors)
         "3:" + nine0 + "nan",
         "3:" + nine0 + "inf",
         " 3:" + nine0 + "1",
+        "3:" + nine0 + "1/0",       // no quotient
+        "3:" + nine0 + "1/",
+        "3:" + nine0 + "/9",
+        "3:" + nine0 + "1/2/3",
+        "3:" + nine0 + "1.5/2",     // whole numbers only
+        "3:" + nine0 + "1/9 ",
+        "3:" + nine0 + "a/9",
+        "3:" + nine0 + "1/99999999999",
     };
     for (const std::string& value : values) {
         ImageDocument result;

@@ -97,21 +97,3 @@ TEST(Document, NewBuffersHaveZeroPadding)
                     << "width " << width << " row " << y;
     }
 }
-
-// A large buffer released is handed out again for the same size, so that an
-// undo copy or an operation's new image lands in memory already touched;
-// fresh large buffers start on a 2 MiB boundary, where large pages fit.
-TEST(AllocatePixels, ReleasedLargeBuffersAreHandedOutAgainForTheSameSize)
-{
-    const size_t size = 3 * size_t{2048} * 2048;
-    PixelBuffer first = AllocatePixels(size);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first.get()) % (size_t{2} << 20), 0u);
-    const uint8_t* const address = first.get();
-    first.reset();
-    PixelBuffer other = AllocatePixels(size + 4096);   // another size: not that one
-    ASSERT_TRUE(other);
-    EXPECT_NE(other.get(), address);
-    PixelBuffer again = AllocatePixels(size);
-    EXPECT_EQ(again.get(), address);
-}

@@ -28,6 +28,17 @@ EditSession::Operation Paint(uint32_t rgb)
     };
 }
 
+// Reallocates the image as a width x height one of colour, in place: a
+// change of size.
+EditSession::Operation Resized(int32_t width, int32_t height, RgbColor colour)
+{
+    return [=](Image& image) {
+        image.ReplaceImage(Image::Allocate(width, height));
+        image.FillImage(colour);
+        return true;
+    };
+}
+
 // Makes a new image of another size from the current one, as scaling and
 // rotation do: its pixels are the current ones reversed, its headers a new
 // image's.
@@ -59,13 +70,7 @@ EditSession Busy()
     loaded.FileName = "/tmp/picture.bmp";
     session.Install(std::move(loaded), NoPresentation);
     session.Apply(Paint(0x010203), NoPresentation);
-    session.Apply(
-        [](Image& image) {
-            image.ReplaceImage(Image::Allocate(4, 6));
-            image.FillImage(0x0000FF);
-            return true;
-        },
-        NoPresentation);
+    session.Apply(Resized(4, 6, 0x0000FF), NoPresentation);
     session.Apply(Paint(0x040506), NoPresentation);
     session.Undo(NoPresentation);
     return session;
@@ -281,4 +286,42 @@ TEST(EditSession, ANewImageOrInstallWhosePictureFailsChangesNothing)
     EXPECT_EQ(sessiontest::Read(session), before);
     EXPECT_THROW(session.Install(testimg::RandomDocument(3, 3, 3), fails), std::bad_alloc);
     EXPECT_EQ(sessiontest::Read(session), before);
+}
+
+// After an install, a command (in place or making a new image), an undo or
+// a redo the session asks for buffers of its image's size to be made ready,
+// so that the copy or the new image of the next command lands in touched
+// memory: the command takes one, and another is made after it. A command
+// that changes the size asks for the new one.
+TEST(EditSession, TheNextCommandsCopyFindsMemoryMadeReady)
+{
+    ReleaseKeptPixels();
+    EditSession session;
+    session.Install(testimg::RandomDocument(MaxImageSide, MaxImageSide, 3), NoPresentation);
+    const size_t large = static_cast<size_t>(session.Document().ImageSize);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(), 2 * large) << "after the install";
+
+    size_t keptWhileRunning = 0;
+    session.Apply(Paint(0x010203),
+                  [&keptWhileRunning](const ImageDocument&) { keptWhileRunning = KeptPixelBytes(); });
+    EXPECT_EQ(keptWhileRunning, large) << "the command's copy took a buffer made ready";
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(), 2 * large) << "and another was made after it";
+
+    session.Replace(Turned(), NoPresentation);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(large), 2 * large) << "after a command that made a new image";
+
+    session.Apply(Resized(1024, 1024, 0x00FF00), NoPresentation);
+    const size_t quarter = static_cast<size_t>(session.Document().ImageSize);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(quarter), 2 * quarter) << "after a command that changed the size";
+    session.Undo(NoPresentation);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(large), 2 * large) << "after an undo back to the large picture";
+    session.Redo(NoPresentation);
+    WaitForReadyPixels();
+    EXPECT_EQ(KeptPixelBytes(quarter), 2 * quarter) << "after a redo";
+    ReleaseKeptPixels();
 }

@@ -46,6 +46,9 @@ TEST(EditSessionMemory, ACommandWhoseCopyIsRefusedLeavesTheSessionAsItWas)
         EditSession session = LargeSession();
         // Reading the state walks the history; it takes no copy.
         const sessiontest::SessionState before = sessiontest::Read(session);
+        // The buffers made ready for the next copy go first, so that the
+        // copy meets the cap.
+        ReleaseKeptPixels();
         bool ran = false;
         std::string out;
         {
@@ -98,6 +101,7 @@ TEST(EditSessionMemory, AReplacingCommandNeedsNoCopyAndOneRefusedChangesNothing)
             const auto none = [](const ImageDocument&) {};
             EditSession session = LargeSession();
             sessiontest::SessionState before = sessiontest::Read(session);
+            ReleaseKeptPixels();   // the new image is made under the cap, not taken from buffers made ready
             std::string out;
             {
                 const addressspace::Cap cap(size_t{4} << 20);

@@ -122,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"twenty_steps_of_twenty_five", 20, 1 << 20, 25, 5},
                       BudgetCase{"three_steps", 3, 1 << 20, 6, 3},
                       BudgetCase{"three_steps_of_one_size", 3, 1 << 20, 9, 6, true},
-                      // Steps come before a buffer kept aside: three 48-byte
-                      // steps, and no room for a fourth buffer.
+                      // Three 48-byte steps fill the budget exactly.
                       BudgetCase{"bytes_for_three_of_one_size", 20, 144, 9, 6, true},
                       // 72 + 96 + 100 = 268 bytes fit in 270, 48 more do not.
                       BudgetCase{"bytes_for_three_images", 20, 270, 6, 3},
@@ -207,4 +206,27 @@ TEST(UndoHistory, AChangeWithoutASnapshotDropsTheHistory)
     ASSERT_TRUE(history.Undo(doc));
     EXPECT_TRUE(SameImage(doc, states[1]));
     EXPECT_FALSE(history.Undo(doc));
+}
+
+// The oldest step let go by a full history hands its buffer to the next
+// copy of that size, through the allocator's cache: once the history is
+// full, a command costs no fresh memory.
+TEST(UndoHistory, TheStepLetGoLendsItsBufferToTheNextCopy)
+{
+    const ImageDocument doc = testimg::RandomDocument(MaxImageSide, MaxImageSide, 7);
+    const size_t size = static_cast<size_t>(doc.ImageSize);
+    UndoHistory history(2, UndoHistory::DefaultMaxBytes);
+    UndoHistory::Snapshot first = history.Capture(doc);
+    const uint8_t* const oldest = first.Copy.Bits.get();
+    history.Commit(std::move(first));
+    history.Commit(history.Capture(doc));
+    UndoHistory::Snapshot third = history.Capture(doc);
+    history.Commit(std::move(third));   // the first step goes
+    ASSERT_EQ(history.UndoSteps(), 2u);
+    const size_t kept = KeptPixelBytes();
+    ASSERT_GE(kept, size) << "the buffer of the step let go is kept";
+    const UndoHistory::Snapshot next = history.Capture(doc);
+    EXPECT_EQ(next.Copy.Bits.get(), oldest);
+    EXPECT_EQ(KeptPixelBytes(), kept - size) << "and taken by the next copy";
+    EXPECT_TRUE(SameImage(next.Copy, doc));
 }

@@ -2,7 +2,8 @@
 # The real editor in a real X window: starts it on a virtual X server of its
 # own (Xvfb, no window manager), finds its window by the caption, drives it
 # with key presses (xdotool), takes screenshots (ImageMagick's import) and
-# compares pixels of the picture area with what must be there.
+# compares pixels of the picture area with what must be there; xclip plays
+# another program on the clipboard.
 #
 #   tests/e2e/run.sh BMPEDIT CLOSE_WINDOW [WORK_DIR [INSTALLED_BMPEDIT]]
 #
@@ -27,6 +28,11 @@ rm -f "$WORK"/*.png "$WORK"/*.log
 export XDG_CONFIG_HOME="$WORK/config"
 rm -rf "$XDG_CONFIG_HOME"
 
+# The editors run in a home of their own, made afresh: they read none of the
+# user's settings and leave none behind.
+. "$(dirname "$0")/../../tools/setup.sh"
+use_fresh_home "$WORK/home"
+
 CAPTION_SUFFIX=" - Редактор изображений"
 WHITE="255 255 255"
 # The scroll area's colour around a smaller picture: QPalette::Dark of Qt's
@@ -35,13 +41,14 @@ DARK="159 159 159"
 
 XVFB_PID=""
 EDITOR_PID=""
+CLIP_PID=""
 WINDOW=""
 SHOT=""
 
 cleanup() {
     set +e
     local pid
-    for pid in $EDITOR_PID $XVFB_PID; do
+    for pid in $CLIP_PID $EDITOR_PID $XVFB_PID; do
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
@@ -294,9 +301,151 @@ copy_and_paste_between_editors() {
     expect_exit
 }
 
+# serve FILE TARGET: another program (xclip) takes the clipboard and offers
+# the bytes of FILE as TARGET, until the next serve.
+clipboard_offers() {
+    xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx "$1"
+}
+serve() {
+    stop_serving
+    xclip -quiet -selection clipboard -t "$2" -i "$1" >/dev/null 2>&1 &
+    CLIP_PID=$!
+    poll 30 clipboard_offers "$2" || fail "xclip did not offer $1 as $2"
+}
+stop_serving() {
+    [ -n "$CLIP_PID" ] || return 0
+    kill "$CLIP_PID" 2>/dev/null
+    wait "$CLIP_PID" 2>/dev/null || true
+    CLIP_PID=""
+}
+
+# paste_refused WHAT: Ctrl+V in the current editor window shows an error
+# box, which Return closes.
+paste_refused() {
+    local main=$WINDOW
+    press ctrl+v
+    find_window "Ошибка"
+    press Return
+    poll 10 window_gone "Ошибка" || fail "$1: the error box did not close"
+    WINDOW=$main
+}
+
+# paste_from_other_programs: pictures another program offers on the
+# clipboard. What is no picture, or too large a one, is refused with a
+# message, more data than any picture takes without being read (the
+# editor's memory stays small); a large picture handed over in pieces
+# comes in exactly.
+paste_from_other_programs() {
+    local saved="$WORK/pasted noise.bmp" peak
+    rm -f "$saved"
+    start_editor
+    CAPTION="Безымянный$CAPTION_SUFFIX"
+    find_window "$CAPTION"
+    resize 640 480
+
+    convert -size 60x40 plasma: "$WORK/whole.png" && head -c 2000 "$WORK/whole.png" >"$WORK/cut.png" &&
+        convert -size 3000x10 xc:red "$WORK/wide.png" && head -c $((260 << 20)) /dev/zero >"$WORK/zeros" &&
+        convert -size 1500x1100 xc: +noise Random -depth 8 "$WORK/noise.png" || fail "could not draw the pictures to paste"
+    serve "$WORK/cut.png" image/png
+    paste_refused "a PNG cut short"
+    serve "$WORK/wide.png" image/png
+    paste_refused "a PNG 3000 wide"
+    serve "$WORK/zeros" image/png
+    paste_refused "260 MB that are no picture"
+    rm -f "$WORK/zeros"
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$EDITOR_PID/status")
+    [ "$peak" -lt $((128 << 10)) ] || fail "the editor took $peak kB at its peak: the refused data was read"
+    expect_picture refused-pastes 256 256 "$WHITE"
+
+    # Some 5 MB: xclip hands it over in pieces of about 1 MB.
+    serve "$WORK/noise.png" image/png
+    press ctrl+v
+    press ctrl+s
+    poll 15 dialog_of_editor || fail "Ctrl+S after pasting the noise opened no save dialog"
+    WINDOW=$FOUND
+    press ctrl+a
+    xdotool type --delay 5 "$saved"
+    press Return
+    find_window "$(caption_pattern "$saved")$CAPTION_SUFFIX"
+    [ "$(compare -metric AE "$WORK/noise.png" "$saved" null: 2>&1)" = "0" ] ||
+        fail "the pasted noise differs from the picture offered"
+    stop_serving
+    close
+    expect_exit
+}
+
+# recover_after_a_kill: a changed picture outlives an editor killed with
+# SIGKILL. The next editor asks whether to bring it back (Yes is the
+# default); Yes shows it under its file name, in place of the file named on
+# its command line, and Ctrl+S saves it there. A copy answered No (Esc) is
+# gone, and the file named on the command line opens; an editor that ends
+# normally leaves nothing behind.
+RECOVERY="$WORK/state/bmpedit/recovery"
+copy_written() {
+    compgen -G "$RECOVERY/*.picture" >/dev/null
+}
+no_copy_left() {
+    ! compgen -G "$RECOVERY/*" >/dev/null
+}
+kill_editor() {
+    kill -KILL "$EDITOR_PID"
+    wait "$EDITOR_PID" 2>/dev/null || true
+    EDITOR_PID=""
+}
+recover_after_a_kill() {
+    local batch picture expected other
+    batch="$(dirname "$BMPEDIT")/bmpedit-batch"
+    picture="$WORK/to recover.bmp"
+    expected="$WORK/recovered-expected.bmp"
+    other="$WORK/named on the command line.bmp"
+    "$batch" new:37,23,FF0000 --background 0000FF --rotate 30,resize "$picture" &&
+        "$batch" --invert "$picture" "$expected" && "$batch" new:5,5 "$other" || fail "could not draw $picture"
+
+    start_editor "$BMPEDIT" "$picture"
+    CAPTION="$(caption_pattern "$picture")$CAPTION_SUFFIX"
+    find_window "$CAPTION"
+    press ctrl+i
+    press ctrl+i
+    press ctrl+z
+    poll 15 copy_written || fail "no recovery copy was written after a change"
+    press alt+F4
+    find_window "Предупреждение"
+    # Killed while it asks whether to save: the copy holds the change.
+    kill_editor
+    copy_written || fail "the recovery copy went with the killed editor"
+
+    start_editor "$BMPEDIT" "$other"
+    find_window "Предупреждение"
+    press Return
+    find_window "$CAPTION"
+    press ctrl+s
+    poll 15 cmp -s "$picture" "$expected" 2>/dev/null ||
+        { cmp "$picture" "$expected"; fail "Ctrl+S after the recovery did not save the recovered picture"; }
+    close
+    expect_exit
+    no_copy_left || fail "an editor that ended normally left $(ls "$RECOVERY")"
+
+    # A copy answered No is gone, and the editor starts as usual.
+    start_editor "$BMPEDIT" "$picture"
+    find_window "$CAPTION"
+    press ctrl+i
+    poll 15 copy_written || fail "no recovery copy was written after a change"
+    kill_editor
+    start_editor "$BMPEDIT" "$other"
+    find_window "Предупреждение"
+    press Escape
+    find_window "$(caption_pattern "$other")$CAPTION_SUFFIX"
+    close
+    expect_exit
+    no_copy_left || fail "the copy answered No is still there: $(ls "$RECOVERY")"
+}
+
 # --- The run ---------------------------------------------------------------
 
 start_x
+# The recovery copies go to a folder of the test's own.
+rm -rf "$WORK/state"
+export XDG_STATE_HOME="$WORK/state"
 start_editor
 find_window "Безымянный$CAPTION_SUFFIX"
 # A file size limit must fail a save, not kill the editor with the user's
@@ -427,6 +576,8 @@ close
 expect_exit
 
 copy_and_paste_between_editors
+paste_from_other_programs
+recover_after_a_kill
 
 # The installed editor opens the file named on its command line, its path in
 # the caption. bmpedit-batch beside it draws the file; the name has a space,

@@ -12,8 +12,8 @@
 # the desktop entry (desktop-file-validate), the AppStream data (appstreamcli
 # validate --no-net), that the icon is an SVG that renders and the PNGs have
 # their sizes, that the manual pages format without warnings and name every
-# option of --help, and that the installed programs run and tell the
-# project's version.
+# option of --help, that the installed programs run and tell the project's
+# version, and that tools/uninstall takes out what the install put there.
 # deb: builds the package with cpack, checks its listing (dpkg-deb -c), its
 # control fields (a Debian revision after the version), its copyright file
 # and Debian changelog, that its stripped programs run, and, where lintian
@@ -93,6 +93,13 @@ check_programs() {
             status=$?
         [ "$status" = 2 ] && grep -q "^Usage: bmpedit" "$WORK/usage" ||
             fail "bmpedit --no-such-option ended with $status and no usage"
+        # Without a display the editor says that it needs one and ends with
+        # status 1, where Qt would abort.
+        status=0
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$root/bin/bmpedit" \
+            >/dev/null 2>"$WORK/no-display" || status=$?
+        [ "$status" = 1 ] && grep -q "^bmpedit: the editor needs a graphical session, and no display is named" \
+            "$WORK/no-display" || fail "bmpedit without a display ended with $status: $(cat "$WORK/no-display")"
     fi
 }
 
@@ -146,6 +153,17 @@ check_install() {
     done
 
     check_programs "$prefix"
+
+    # tools/uninstall takes out what the install put there and the folders
+    # it leaves empty, and nothing of anyone else's.
+    echo other >"$prefix/bin/other-tool"
+    echo other >"$prefix/share/applications/other.desktop"
+    "$(dirname "$0")/../../tools/uninstall" "$prefix" "$BUILD" >"$WORK/uninstall.log" ||
+        { cat "$WORK/uninstall.log" >&2; fail "tools/uninstall failed"; return; }
+    local left
+    left=$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+    [ "$left" = "bin bin/other-tool share share/applications share/applications/other.desktop " ] ||
+        fail "after tools/uninstall the prefix holds: $left"
 }
 
 check_deb() {
@@ -201,7 +219,7 @@ check_deb() {
             fail "lintian has something to say about the package"
         fi
     else
-        echo "deb: lintian is not installed: the package's Debian checks are skipped (./test installs it)"
+        echo "SKIPPED: lintian is not installed, so the package's Debian checks did not run (./test installs it)"
     fi
 }
 

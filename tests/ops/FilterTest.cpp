@@ -1,4 +1,4 @@
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "support/SimdLevels.h"
 #include "support/TestImages.h"
 

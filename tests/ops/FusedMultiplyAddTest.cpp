@@ -1,7 +1,7 @@
 // The emulation of a fused multiply-add by doubles that the SSE4.1 filter
 // path uses, against std::fmaf, and the filter paths on kernels whose double
 // sums round or come right to the edge of exactness.
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "support/SimdLevels.h"
 #include "support/TestImages.h"
 

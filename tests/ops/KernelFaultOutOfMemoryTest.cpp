@@ -2,7 +2,7 @@
 // document, so a refused allocation leaves the document exactly as it was.
 // The refusal comes from the kernel: a child process whose address space is
 // capped a little above what it already uses.
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Rotate.h"
 #include "ops/Scale.h"
 #include "support/AddressSpace.h"

@@ -1,7 +1,9 @@
 // The NEON inner loops against plain loops written out here, on random
 // bytes and every length around their sixteen-at-a-time steps (arm64 only;
 // the operations' own tests run them at the Neon level as well).
-#include "ops/NeonPaths.h"
+#include "ops/RotateMapNeon.h"
+#include "ops/ToneNeon.h"
+#include "ops/filter/BlurNeon.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // the same bytes. Under the sanitizer build this also proves that no path
 // reads or writes outside its buffers.
 #include "core/Bmp.h"
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 #include "ops/Invert.h"
 #include "ops/Mirror.h"
 #include "ops/Rotate.h"

@@ -4,6 +4,7 @@
 // history can reach, read by walking it to both ends and back again.
 #pragma once
 
+#include "core/Bmp.h"
 #include "core/EditSession.h"
 #include "support/TestImages.h"
 
@@ -14,7 +15,7 @@
 namespace sessiontest {
 
 struct SessionState {
-    std::vector<uint8_t> Image;             // headers as written, then the buffer
+    std::vector<uint8_t> Image;             // see ImageBytes
     std::string FileName;
     bool Untitled = false;
     bool Modified = false;
@@ -25,15 +26,18 @@ struct SessionState {
     bool operator==(const SessionState&) const = default;
 };
 
+// The 54 header bytes as written (every field of both headers), the layout
+// the buffer is read with (its size and row padding), then the buffer,
+// padding included.
 inline std::vector<uint8_t> ImageBytes(const ::Image& image)
 {
-    std::vector<uint8_t> bytes;
-    const int32_t fields[] = {image.Width(), image.Height(), image.ImageSize, image.RowPad,
-                              image.InfoHeader.biXPelsPerMeter, static_cast<int32_t>(image.FileHeader.bfSize)};
-    for (int32_t field : fields)
+    std::vector<uint8_t> bytes(BmpHeadersSize);
+    SerializeBmpHeaders(image.FileHeader, image.InfoHeader, bytes.data());
+    for (int32_t field : {image.ImageSize, image.RowPad})
         for (int shift = 0; shift < 32; shift += 8)
             bytes.push_back(static_cast<uint8_t>(field >> shift));
-    bytes.insert(bytes.end(), image.Bits.get(), image.Bits.get() + image.ImageSize);
+    if (image.Bits)
+        bytes.insert(bytes.end(), image.Bits.get(), image.Bits.get() + image.ImageSize);
     return bytes;
 }
 

@@ -42,7 +42,7 @@ ScriptedPlatform::~ScriptedPlatform()
 MessageAnswer ScriptedPlatform::messageBox(const QString& text, const QString& caption, MessageKind kind)
 {
     messages.push_back({text, caption, kind});
-    if (kind != MessageKind::Question)
+    if (kind != MessageKind::Question && kind != MessageKind::YesNoQuestion)
         return MessageAnswer::Ok;
     return Next(answers, unexpected, QStringLiteral("question: ") + text).value_or(MessageAnswer::Cancel);
 }

@@ -8,9 +8,11 @@
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +61,15 @@ void ExpectUnchanged(const Shown& before)
     QCOMPARE(Editor().windowTitle(), before.title);
 }
 
+// The window with the "F" loaded from dir and inverted: changed, and with a
+// step to undo. What it shows then.
+Shown LoadAndChange(QTemporaryDir& dir)
+{
+    Load(dir, testimg::LetterF());
+    Action("invertAction")->trigger();
+    return NowShown();
+}
+
 // Counts the messages shown under the busy cursor, which none may be.
 struct CursorWatch : ScriptedPlatform {
     int busyAtMessages = 0;
@@ -105,13 +116,73 @@ private slots:
     void noImageOnTheClipboardDoesNothing_data();
     void noImageOnTheClipboardDoesNothing();
     void pasteAsksAboutUnsavedChangesFirst();
+    void undecodablePictureIsRefusedWithItsReason_data();
+    void undecodablePictureIsRefusedWithItsReason();
+    void pasteTakesTheExactFormatOffered();
+    void pasteItemFollowsWhatTheClipboardOffers_data();
+    void pasteItemFollowsWhatTheClipboardOffers();
 };
+
+namespace {
+
+QByteArray Encoded(const QImage& picture, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format))
+        qFatal("could not encode a test picture as %s", format);
+    return bytes;
+}
+
+QImage Filled(int width, int height, QRgb colour)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// PNG's CRC-32 of a chunk's type and data.
+quint32 PngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutBigEndian(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+// A PNG that is all header: its size, then an empty IDAT chunk, no pixels
+// at all. Decoding it fails; only its header tells how large it is.
+QByteArray PngHeaderOnly(quint32 width, quint32 height)
+{
+    QByteArray png = Encoded(Filled(1, 1, qRgb(1, 2, 3)), "png").left(33);
+    // IHDR's width and height, after the signature and the chunk's length;
+    // then the CRC of its type and data.
+    PutBigEndian(png, 16, width);
+    PutBigEndian(png, 20, height);
+    PutBigEndian(png, 29, PngCrc(png.mid(12, 17)));
+    QByteArray idat("\0\0\0\0IDAT\0\0\0\0", 12);
+    PutBigEndian(idat, 8, PngCrc("IDAT"));
+    return png + idat;
+}
+
+}  // namespace
 
 void ClipboardTest::init()
 {
     Clipboard()->clear();
 }
 
+// Other programs are offered PNG and BMP, PNG first, each the exact pixels.
 void ClipboardTest::copyPutsTheExactPixels()
 {
     ScriptedPlatform platform;
@@ -123,12 +194,16 @@ void ClipboardTest::copyPutsTheExactPixels()
     Action("invertAction")->trigger();
     const Shown before = NowShown();
     Action("copyAction")->trigger();
-    const QImage copied = Clipboard()->image();
-    QCOMPARE(copied.size(), QSize(13, 7));
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 13; ++x)
-            QCOMPARE(copied.pixel(x, y) & 0xFFFFFF, testimg::Rgb(before.doc, x, 6 - y));
-    QVERIFY(copied.pixel(0, 0) >> 24 == 0xFF);
+    const QMimeData* offered = Clipboard()->mimeData();
+    QVERIFY(offered);
+    QCOMPARE(offered->formats(), QStringList({"image/png", "image/bmp"}));
+    for (const QString& format : offered->formats()) {
+        const QImage copied = QImage::fromData(offered->data(format));
+        QCOMPARE(copied.size(), QSize(13, 7));
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x)
+                QCOMPARE(copied.pixel(x, y), 0xFF000000u | testimg::Rgb(before.doc, x, 6 - y));
+    }
     ExpectUnchanged(before);
     QVERIFY(Editor().isModified());
     QVERIFY(platform.messages.empty());
@@ -225,9 +300,7 @@ void ClipboardTest::oversizedPictureIsRefused()
     CursorWatch platform;
     EditorFixture fixture;
     QTemporaryDir dir;
-    Load(dir, testimg::LetterF());
-    Action("invertAction")->trigger();
-    const Shown before = NowShown();
+    const Shown before = LoadAndChange(dir);
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::red);
     Clipboard()->setImage(picture);
@@ -266,9 +339,7 @@ void ClipboardTest::noImageOnTheClipboardDoesNothing()
     ScriptedPlatform platform;
     EditorFixture fixture;
     QTemporaryDir dir;
-    Load(dir, testimg::LetterF());
-    Action("invertAction")->trigger();
-    const Shown before = NowShown();
+    const Shown before = LoadAndChange(dir);
     if (kind == "text") {
         Clipboard()->setText(QStringLiteral("a picture"));
     } else if (kind == "url") {
@@ -313,6 +384,103 @@ void ClipboardTest::pasteAsksAboutUnsavedChangesFirst()
     QCOMPARE(LoadDocument(saved, path.toStdString()), BmpError::None);
     QCOMPARE(testimg::PixelBytes(saved), testimg::PixelBytes(changed.doc));
     QVERIFY(platform.unexpected.isEmpty());
+}
+
+void ClipboardTest::undecodablePictureIsRefusedWithItsReason_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QString badFormat = QStringLiteral("Неверный формат файла");
+    const QString tooLarge = QStringLiteral("Размеры изображения не должны превышать 2048 x 2048");
+    const QByteArray png = Encoded(Filled(50, 40, qRgb(10, 20, 30)), "png");
+    const QByteArray bmp = Encoded(Filled(50, 40, qRgb(10, 20, 30)), "bmp");
+    QTest::newRow("a PNG cut short") << "image/png" << png.left(png.size() / 2) << badFormat;
+    QTest::newRow("a BMP cut short") << "image/bmp" << bmp.left(bmp.size() - 7) << badFormat;
+    QTest::newRow("no picture at all") << "image/png" << QByteArray(5000, 'x') << badFormat;
+    QTest::newRow("nothing") << "image/png" << QByteArray() << badFormat;
+    QTest::newRow("a PNG 2049 wide") << "image/png" << Encoded(Filled(2049, 1, qRgb(0, 0, 0)), "png") << tooLarge;
+    QTest::newRow("a BMP 2049 high") << "image/bmp" << Encoded(Filled(1, 2049, qRgb(0, 0, 0)), "bmp") << tooLarge;
+    // Told by the header, before anything is decoded: decoding it would
+    // fail as a format error.
+    QTest::newRow("a PNG header of 100000 x 100000") << "image/png" << PngHeaderOnly(100000, 100000) << tooLarge;
+}
+
+// The clipboard's data gets Open's message for what it is, before anything
+// is asked; the changed picture stays as it was.
+void ClipboardTest::undecodablePictureIsRefusedWithItsReason()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    CursorWatch platform;
+    EditorFixture fixture;
+    QTemporaryDir dir;
+    const Shown before = LoadAndChange(dir);
+    auto* mime = new QMimeData;
+    mime->setData(format, bytes);
+    Clipboard()->setMimeData(mime);
+    Action("pasteAction")->trigger();
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, message);
+    QCOMPARE(platform.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(platform.messages[0].kind, MessageKind::Error);
+    QCOMPARE(platform.busyAtMessages, 0);
+    ExpectUnchanged(before);
+    QCOMPARE(View()->picture(), presentImage(before.doc));
+}
+
+// Offered a lossy and an exact format, paste takes the exact one.
+void ClipboardTest::pasteTakesTheExactFormatOffered()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    const ImageDocument numbered = testimg::Numbered(31, 17);
+    const QImage picture = presentImage(numbered);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("image/jpeg"), Encoded(picture, "jpg"));
+    mime->setData(QStringLiteral("image/png"), Encoded(picture, "png"));
+    mime->setData(QStringLiteral("image/x-portable-pixmap"), Encoded(picture.mirrored(true, false), "ppm"));
+    Clipboard()->setMimeData(mime);
+    Action("pasteAction")->trigger();
+    QCOMPARE(testimg::PixelBytes(Editor().document()), testimg::PixelBytes(numbered));
+    QVERIFY(platform.messages.empty());
+}
+
+void ClipboardTest::pasteItemFollowsWhatTheClipboardOffers_data()
+{
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("nothing") << QStringList() << false;
+    QTest::newRow("text") << QStringList{"text/plain"} << false;
+    QTest::newRow("a file's address") << QStringList{"text/uri-list"} << false;
+    QTest::newRow("an image type no reader knows") << QStringList{"image/x-unknown-kind"} << false;
+    QTest::newRow("PNG") << QStringList{"image/png"} << true;
+    QTest::newRow("BMP beside text") << QStringList{"text/plain", "image/bmp"} << true;
+    QTest::newRow("a portable pixmap") << QStringList{"image/x-portable-pixmap"} << true;
+}
+
+// «Вставить» is enabled exactly when a picture is offered, whatever its
+// bytes (they are read only when it is chosen).
+void ClipboardTest::pasteItemFollowsWhatTheClipboardOffers()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(bool, enabled);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
+    auto* mime = new QMimeData;
+    for (const QString& format : formats)
+        mime->setData(format, QByteArray("not read"));
+    Clipboard()->setMimeData(mime);
+    auto* menu = Child<QMenu>(&Editor(), "pictureContextMenu");
+    QAction* pasteItem = Child<QAction>(menu, "pasteItem");
+    menu->popup(Editor().mapToGlobal(Editor().rect().center()));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(pasteItem->isEnabled(), enabled);
+    menu->hide();
+    QVERIFY(platform.messages.empty());
 }
 
 QTEST_MAIN(ClipboardTest)

@@ -202,9 +202,10 @@ void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer_data()
 
     const QStringList ok = {"OK"};
     const QStringList yesNoCancel = {"Да", "Нет", "Отмена"};
+    const QStringList yesNo = {"Да", "Нет"};
     const int error = QMessageBox::Critical, warning = QMessageBox::Warning, question = QMessageBox::Question;
     const MessageKind ErrorBox = MessageKind::Error, WarningBox = MessageKind::Warning,
-                      QuestionBox = MessageKind::Question;
+                      QuestionBox = MessageKind::Question, YesNoBox = MessageKind::YesNoQuestion;
     const auto Ok = int(MessageAnswer::Ok), Yes = int(MessageAnswer::Yes), No = int(MessageAnswer::No),
                Cancel = int(MessageAnswer::Cancel);
     QTest::newRow("error, Enter") << ErrorBox << Ending::Enter << error << ok << Ok;
@@ -218,6 +219,11 @@ void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer_data()
     QTest::newRow("question, Escape") << QuestionBox << Ending::Escape << question << yesNoCancel << Cancel;
     QTest::newRow("question, Enter") << QuestionBox << Ending::Enter << question << yesNoCancel << Yes;
     QTest::newRow("question, close box") << QuestionBox << Ending::CloseBox << question << yesNoCancel << Cancel;
+    QTest::newRow("yes or no, Yes") << YesNoBox << Ending::Yes << question << yesNo << Yes;
+    QTest::newRow("yes or no, No") << YesNoBox << Ending::No << question << yesNo << No;
+    QTest::newRow("yes or no, Enter") << YesNoBox << Ending::Enter << question << yesNo << Yes;
+    QTest::newRow("yes or no, Escape") << YesNoBox << Ending::Escape << question << yesNo << No;
+    QTest::newRow("yes or no, close box") << YesNoBox << Ending::CloseBox << question << yesNo << No;
 }
 
 void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer()

@@ -25,6 +25,7 @@ QString KindName(MessageKind kind)
     case MessageKind::Error: return QStringLiteral("error");
     case MessageKind::Warning: return QStringLiteral("warning");
     case MessageKind::Question: return QStringLiteral("question");
+    case MessageKind::YesNoQuestion: return QStringLiteral("yes or no");
     }
     return QString();
 }

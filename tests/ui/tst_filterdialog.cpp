@@ -1,4 +1,5 @@
-#include "ops/Filter.h"
+#include "batch/Batch.h"
+#include "ops/filter/Filter.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/CoefficientGrid.h"
@@ -84,6 +85,14 @@ void Select(RadioGroup* group, int index)
     group->item(index)->click();
 }
 
+// The dialog as it is first shown, with the size and preset chosen.
+void ChoosePreset(int sizeIndex, int typeIndex)
+{
+    Filter().prepareToShow();
+    Select(SizeGroup(), sizeIndex);
+    Select(PresetGroup(), typeIndex);
+}
+
 bool ShowDialog()
 {
     Filter().prepareToShow();
@@ -102,6 +111,38 @@ QLineEdit* OpenEditor(int col, int row)
     if (editor)
         editor->selectAll();
     return editor;
+}
+
+// What the batch tool's --filter makes of source with the value size:texts,
+// the texts of the cells row by row.
+ImageDocument BatchFiltered(const ImageDocument& source, int size, const QStringList& texts)
+{
+    const std::string value = std::to_string(size) + ":" + texts.join(QLatin1Char(',')).toStdString();
+    const batch::Option* filter = nullptr;
+    for (const batch::Option& option : batch::Options())
+        if (std::strcmp(option.Name, "--filter") == 0)
+            filter = &option;
+    std::string error;
+    const std::optional<batch::Step> step = filter->Make(value, error);
+    if (!step)
+        qFatal("--filter %s: %s", value.c_str(), error.c_str());
+    ImageDocument doc = testimg::Copy(source);
+    RgbColor background = 0;
+    (*step)(doc, background);
+    return doc;
+}
+
+// n x n cells: centre at the middle, ring[d - 1] d steps from it along rows
+// and columns, 0 beyond; row by row.
+QStringList Diamond(int n, const QString& centre, const QStringList& ring)
+{
+    QStringList cells;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const int d = std::abs(r - n / 2) + std::abs(c - n / 2);
+            cells << (d == 0 ? centre : d <= ring.size() ? ring[d - 1] : QStringLiteral("0"));
+        }
+    return cells;
 }
 
 }  // namespace
@@ -126,6 +167,8 @@ private slots:
     void exactTextIsTheShortestThatReadsBack();
     void everyCellTipShowsItsCoefficientInFull();
     void aTypedTextTooLongForTheGridIsElidedAndWholeInTheTip();
+    void presetsGoToTheBatchToolExactly_data();
+    void presetsGoToTheBatchToolExactly();
     void blurCommandAveragesAndMarksTheImage();
     void cancelKeepsTheChangesAndLeavesTheImage();
     void okAppliesTheLastAcceptedValues();
@@ -187,9 +230,7 @@ void FilterDialogTest::presetsFillTheBlock()
     QFETCH(QStringList, texts);
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Filter().prepareToShow();
-    Select(SizeGroup(), sizeIndex);
-    Select(PresetGroup(), typeIndex);
+    ChoosePreset(sizeIndex, typeIndex);
     const int n = 2 * sizeIndex + 3;
     QCOMPARE(Filter().kernel().Size, n);
     QCOMPARE(GridTexts(), texts);
@@ -525,6 +566,46 @@ void FilterDialogTest::aTypedTextTooLongForTheGridIsElidedAndWholeInTheTip()
     QCOMPARE(Grid()->cellToolTip(0, 0), typed + QStringLiteral("\n1.2345678e+37"));
     QVERIFY(Grid()->columnWidth(1) < Grid()->columnWidth(0));
     Filter().hide();
+}
+
+// Each preset, given to the batch tool's --filter as its help says (blur as
+// fractions, the rest as exact decimals), gives the bytes of the preset
+// itself. The values the grid shows give them too where they are exact, and
+// other bytes where the grid rounds (0.02 is not 1/49).
+void FilterDialogTest::presetsGoToTheBatchToolExactly_data()
+{
+    QTest::addColumn<int>("sizeIndex");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QStringList>("exact");
+    QTest::addColumn<bool>("shownIsExact");
+    for (int sizeIndex = 0; sizeIndex < 3; ++sizeIndex) {
+        const int n = 2 * sizeIndex + 3;
+        QTest::addRow("identity %d", n) << sizeIndex << 0 << Diamond(n, "1", {}) << true;
+        // 0.04 is 1/25; 0.11 and 0.02 are not 1/9 and 1/49.
+        QTest::addRow("blur %d", n) << sizeIndex << 1 << QStringList(n * n, QStringLiteral("1/%1").arg(n * n))
+                                    << (n == 5);
+    }
+    QTest::newRow("sharpen 3") << 0 << 2 << Diamond(3, "5", {"-1"}) << true;
+    QTest::newRow("sharpen 5") << 1 << 2 << Diamond(5, "5", {"-0.5", "-0.25"}) << true;
+    QTest::newRow("sharpen 7") << 2 << 2 << Diamond(7, "6", {"-0.375", "-0.25", "-0.125"}) << false;
+}
+
+void FilterDialogTest::presetsGoToTheBatchToolExactly()
+{
+    QFETCH(int, sizeIndex);
+    QFETCH(int, typeIndex);
+    QFETCH(QStringList, exact);
+    QFETCH(bool, shownIsExact);
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ChoosePreset(sizeIndex, typeIndex);
+    const int n = Filter().kernel().Size;
+    const ImageDocument source = testimg::RandomDocument(16, 12, 21);
+    ImageDocument expected = testimg::Copy(source);
+    ApplyFilter(expected, Filter().kernel());
+    QVERIFY(testimg::SameImage(BatchFiltered(source, n, exact), expected));
+    const QStringList shown = GridTexts().join(' ').split(' ');
+    QCOMPARE(testimg::SameImage(BatchFiltered(source, n, shown), expected), shownIsExact);
 }
 
 void FilterDialogTest::blurCommandAveragesAndMarksTheImage()

@@ -19,6 +19,7 @@ private slots:
     void startsWithTheBlankImage();
     void menuHasEveryCaptionAndShortcutInOrder();
     void pictureIsUprightRedGreenBlue();
+    void pictureOfALargeImageUsesTheKeptMemory();
     void loadShowsTheFileAndFailedLoadChangesNothing();
     void loadsAFileWrittenByQt();
     void loadErrorsShowTheirMessage_data();
@@ -83,6 +84,28 @@ void MainWindowTest::pictureIsUprightRedGreenBlue()
     QCOMPARE(picture.pixel(2, 1), qRgb(0, 0, 255));
     QCOMPARE(picture.pixel(0, 0), qRgb(0x10, 0x20, 0x30));
     QCOMPARE(picture.pixel(2, 0), qRgb(0x70, 0x80, 0x90));
+}
+
+// The picture of a large image lives in a pixel buffer of the image's size:
+// it takes one kept for reuse, or made ready, and gives it back when it
+// goes, so that the picture of a command costs no fresh memory. An odd
+// width shows the padded rows read right.
+void MainWindowTest::pictureOfALargeImageUsesTheKeptMemory()
+{
+    ReleaseKeptPixels();
+    const ImageDocument doc = testimg::RandomDocument(2047, 1024, 4);
+    const size_t size = static_cast<size_t>(doc.ImageSize);
+    AllocatePixels(size).reset();
+    QCOMPARE(KeptPixelBytes(size), size);
+    {
+        const QImage picture = presentImage(doc);
+        QCOMPARE(KeptPixelBytes(size), size_t(0));
+        QCOMPARE(picture.size(), QSize(2047, 1024));
+        for (const QPoint p : {QPoint(0, 0), QPoint(2046, 0), QPoint(0, 1023), QPoint(2046, 1023), QPoint(1000, 500)})
+            QCOMPARE(picture.pixel(p) & 0xFFFFFFu, testimg::Rgb(doc, p.x(), 1023 - p.y()));
+    }
+    QCOMPARE(KeptPixelBytes(size), size);
+    ReleaseKeptPixels();
 }
 
 void MainWindowTest::loadShowsTheFileAndFailedLoadChangesNothing()

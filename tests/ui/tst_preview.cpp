@@ -151,6 +151,12 @@ std::string FilterValue(const FilterKernel& kernel)
     return value;
 }
 
+// The filter dialog's kernel as a batch step.
+std::vector<BatchStep> KernelSteps(ModalDialog& form)
+{
+    return {{"--filter", FilterValue(dynamic_cast<FilterDialog&>(form).kernel())}};
+}
+
 // The brightness dialog's three lines as batch steps, one channel each: the
 // channels' tables are independent, so three one-channel passes give the
 // bytes of one pass with all three lines.
@@ -208,9 +214,7 @@ const std::vector<DialogCase>& DialogCases()
               Select(Child<RadioGroup>(&form, "sizeGroup"), 1);
               Select(Child<RadioGroup>(&form, "presetGroup"), 2);
           },
-          [](ModalDialog& form) {
-              return std::vector<BatchStep>{{"--filter", FilterValue(dynamic_cast<FilterDialog&>(form).kernel())}};
-          }}},
+          KernelSteps}},
         {"rotate", "rotateAction",
          {[](ModalDialog& form) {
               Child<QRadioButton>(&form, "anyAngleButton")->click();
@@ -257,6 +261,7 @@ class PreviewTest : public QObject {
 private slots:
     void brightnessSettingsShowTheBatchBytes();
     void filterSettingsShowTheBatchBytes();
+    void reopenedFilterDialogPreviewsItsKeptKernelAtOnce();
     void rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused();
     void previewFollowsTheZoomAndTheScroll();
     void cancelPutsThePictureBackAndLeavesNoStep_data();
@@ -315,9 +320,6 @@ void PreviewTest::filterSettingsShowTheBatchBytes()
     EditorFixture fixture;
     Editor().setDocument(testimg::RandomDocument(19, 14, 4));
     const ImageDocument source = testimg::Copy(Editor().document());
-    const auto kernelSteps = [](ModalDialog& form) {
-        return std::vector<BatchStep>{{"--filter", FilterValue(dynamic_cast<FilterDialog&>(form).kernel())}};
-    };
     const std::vector<std::function<void(ModalDialog&)>> changes = {
         [](ModalDialog& form) { Select(Child<RadioGroup>(&form, "presetGroup"), 1); },   // blur 3 x 3
         [](ModalDialog& form) { Select(Child<RadioGroup>(&form, "sizeGroup"), 2); },     // 7 x 7, zeros come in
@@ -330,15 +332,46 @@ void PreviewTest::filterSettingsShowTheBatchBytes()
     };
     platform.dialogs.push_back(Script([&](ModalDialog& form) {
         // The kernel the dialog keeps (the identity at first) shows at once.
-        ExpectPreview(form, {[](ModalDialog&) {}, kernelSteps}, source);
+        ExpectPreview(form, {[](ModalDialog&) {}, KernelSteps}, source);
         for (const auto& change : changes) {
             if (QTest::currentTestFailed())
                 break;
-            ExpectPreview(form, {change, kernelSteps}, source);
+            ExpectPreview(form, {change, KernelSteps}, source);
         }
     }, ModalResult::Cancel));
     Action("customFilterAction")->trigger();
     QVERIFY(platform.dialogs.empty());
+}
+
+// The dialog keeps the kernel left in it, OK or not; shown again, the
+// picture shows that kernel's result before anything is touched.
+void PreviewTest::reopenedFilterDialogPreviewsItsKeptKernelAtOnce()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(21, 16, 6));
+    const ImageDocument source = testimg::Copy(Editor().document());
+    platform.dialogs.push_back(Script([](ModalDialog& form) {
+        Select(Child<RadioGroup>(&form, "sizeGroup"), 1);   // 5 x 5
+        emit Child<CoefficientGrid>(&form, "coefficientGrid")->cellTextEdited(0, 4, QStringLiteral("3"));
+        QVERIFY(Settled());
+    }, ModalResult::Cancel));
+    Action("customFilterAction")->trigger();
+    QCOMPARE(Editor().picture(), presentImage(source));
+
+    for (int showing = 2; showing <= 3; ++showing) {
+        platform.dialogs.push_back(Script([&](ModalDialog& form) {
+            QVERIFY(Settled());
+            const QImage kept = BatchPicture(source, KernelSteps(form));
+            QVERIFY2(kept != presentImage(source), "the kept kernel changes nothing: the test cannot tell");
+            QCOMPARE(Editor().picture(), kept);
+            QVERIFY(testimg::SameImage(Editor().document(), source));
+        }, ModalResult::Cancel));
+        Action("customFilterAction")->trigger();
+        QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("showing %1").arg(showing)));
+    }
+    QVERIFY(platform.dialogs.empty());
+    QVERIFY(platform.unexpected.isEmpty());
 }
 
 void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()

@@ -126,6 +126,10 @@ private slots:
     void changedMarkFollowsTheSavedImage();
     void refusedRotationAddsNoStep();
     void nothingToUndoChangesNothing();
+    // Last: the large images it lets go stay mapped in this process, and an
+    // address-space cap after it (aPictureThatCannotBeMadeChangesNothing)
+    // would hand them out again instead of failing.
+    void aCommandAfterUndoFreesTheRedoStepsBytes();
 };
 
 void UndoTest::everyCommandIsUndoneAndRedoneExactly_data()
@@ -212,6 +216,41 @@ void UndoTest::twentyStepsAreKept()
     QVERIFY(Editor().isModified());
 }
 
+// At the largest size the byte budget (256 MiB) holds twenty steps, no
+// more. Ten steps undone and then dropped by a new command must give their
+// bytes back: twenty steps later all twenty can still be undone, back to the
+// picture loaded; steps whose bytes were still counted would have pushed the
+// oldest out.
+void UndoTest::aCommandAfterUndoFreesTheRedoStepsBytes()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    QTemporaryDir dir;
+    Load(dir, testimg::RandomDocument(MaxImageSide, MaxImageSide, 9));
+    const ImageDocument loaded = testimg::Copy(Editor().document());
+    const size_t stepBytes = size_t(loaded.ImageSize);
+    for (int i = 0; i < 15; ++i)
+        Invert();
+    for (int i = 0; i < 10; ++i)
+        Editor().undo();
+    QVERIFY(Editor().session().CanRedo());
+    Action("mirrorLeftRightAction")->trigger();
+    QVERIFY(!Editor().session().CanRedo());
+    // Five inversions and the mirror are left to undo; the kept buffer may
+    // hold one step's bytes more.
+    QCOMPARE(Editor().session().History().UndoSteps(), size_t(6));
+    QVERIFY2(Editor().session().History().StoredBytes() <= 7 * stepBytes,
+             qPrintable(QString::number(Editor().session().History().StoredBytes() / stepBytes)));
+    for (int i = 0; i < 14; ++i)
+        Invert();
+    QCOMPARE(Editor().session().History().UndoSteps(), size_t(20));
+    for (int i = 0; i < 20; ++i)
+        Editor().undo();
+    ExpectShown(loaded, "twenty steps back");
+    QVERIFY(!Editor().session().CanUndo());
+    QVERIFY(!Editor().isModified());
+}
+
 void UndoTest::newAndOpenStartAFreshHistory()
 {
     ScriptedPlatform platform;
@@ -281,6 +320,7 @@ void UndoTest::aPictureThatCannotBeMadeChangesNothing()
     // A command's own copy for its undo step still fits, the picture does
     // not; undo and redo make nothing but the picture.
     const size_t headroom = (verb == 0 ? size_t{16} : size_t{4}) << 20;
+    ReleaseKeptPixels();   // the copy is made under the cap, not taken from buffers made ready
     {
         const addressspace::Cap cap(headroom);
         QVERIFY(cap.IsSet());

@@ -91,7 +91,21 @@ TEST(SaveKilled, PartWayThroughTheWriteLeavesTheOldOrTheNewFileOnly)
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        f.Check("killed after " + std::to_string(percent) + "% of a save's time");
+        const std::string moment = "killed after " + std::to_string(percent) + "% of a save's time";
+        // Killed between the two steps that name the new file (a link to a
+        // hidden name, then the rename over the old one), as the test above
+        // kills it at the rename: the new file is whole under the hidden
+        // name, the old one untouched.
+        for (const std::string& name : f.Dir.Names()) {
+            if (name == "picture.bmp")
+                continue;
+            SCOPED_TRACE(moment);
+            EXPECT_EQ(name.rfind(".picture.bmp.", 0), 0u) << name;
+            EXPECT_EQ(ReadAll(f.Dir.File(name)), f.NewBytes);
+            EXPECT_EQ(ReadAll(f.Target), f.OldBytes);
+            std::filesystem::remove(f.Dir.File(name));
+        }
+        f.Check(moment);
     }
 }
 

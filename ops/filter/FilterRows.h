@@ -16,7 +16,7 @@
 //   Zero(), MulAdd(vector index, Vector, weight) and Store(out, count).
 #pragma once
 
-#include "ops/Filter.h"
+#include "ops/filter/FilterKernel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // The filter on four floats at a time with FMA3's fused multiply-add.
-#include "ops/Filter128Paths.h"
-#include "ops/Filter128PathsDetail.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/Filter128PathsDetail.h"
 
 #if defined(__x86_64__)
 
 #pragma GCC push_options
 #pragma GCC target("avx,fma,sse4.1")
 
-#include "ops/FilterRows.h"
-#include "ops/FilterX86Store.h"
+#include "ops/filter/FilterRows.h"
+#include "ops/filter/FilterX86Store.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The filter on four floats at a time with NEON's fused multiply-add.
-#include "ops/Filter128Paths.h"
-#include "ops/Filter128PathsDetail.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/Filter128PathsDetail.h"
 
 #if defined(__aarch64__)
 
-#include "ops/FilterRows.h"
+#include "ops/filter/FilterRows.h"
 
 #include <arm_neon.h>
 

@@ -5,28 +5,9 @@
 #pragma once
 
 #include "core/Document.h"
+#include "ops/filter/FilterKernel.h"
 
-#include <array>
-
-// Side of the coefficient array; a kernel of size N uses its top-left
-// N x N block.
-constexpr int KernelSide = 7;
-constexpr int KernelCells = KernelSide * KernelSide;
-
-// A kernel as the filter dialog shows it: Coef[r * 7 + c] is the coefficient
-// in grid row r (0 at the top) and column c (0 at the left). Size is 3, 5
-// or 7; elements outside the top-left Size x Size block are never read.
-struct FilterKernel {
-    std::array<float, KernelCells> Coef{};
-    int Size = 3;
-
-    float& At(int row, int column) { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
-    float At(int row, int column) const { return Coef[static_cast<size_t>(row * KernelSide + column)]; }
-
-    // Equal kernels give equal results; so may kernels that differ only
-    // outside the block.
-    bool operator==(const FilterKernel&) const = default;
-};
+#include <cstdint>
 
 // What the convolution command applies: the kernel in force.
 using FilterSettings = FilterKernel;
@@ -36,6 +17,12 @@ using FilterSettings = FilterKernel;
 // single-precision range (it would round to infinity), so that every stored
 // coefficient is finite.
 bool RealToCoefficient(long double value, float& coefficient);
+
+// The coefficient numerator / denominator (denominator not 0): the quotient
+// of the two as doubles, rounded to double, then to single precision. The
+// blur presets' 1/9, 1/25 and 1/49 are made so, which a decimal shown in
+// the grid (0.02 for 1/49) is not.
+float FractionToCoefficient(int32_t numerator, int32_t denominator);
 
 // Averages every pixel with its right neighbour, the pixel above it on
 // screen (the next stored row) and the pixel above and to the right, per

@@ -1,6 +1,6 @@
 // What the vector filter paths share: the weights in window order.
-#include "ops/Filter128Paths.h"
-#include "ops/Filter128PathsDetail.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/Filter128PathsDetail.h"
 
 namespace filter128 {
 

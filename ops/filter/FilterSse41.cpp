@@ -6,8 +6,8 @@
 // For the other kernels the sum is rounded to odd (TwoSum gives its error,
 // and an inexact even result moves to its odd neighbour toward the exact
 // sum), which then rounds to float exactly as the exact sum does.
-#include "ops/Filter128Paths.h"
-#include "ops/Filter128PathsDetail.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/Filter128PathsDetail.h"
 
 #include <cmath>
 
@@ -16,8 +16,8 @@
 #pragma GCC push_options
 #pragma GCC target("sse4.1")
 
-#include "ops/FilterRows.h"
-#include "ops/FilterX86Store.h"
+#include "ops/filter/FilterRows.h"
+#include "ops/filter/FilterX86Store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ops/Filter.h"
+#include "ops/filter/Filter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/Simd.h"
-#include "ops/Filter128Paths.h"
-#include "ops/NeonPaths.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/BlurNeon.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -201,6 +201,11 @@ bool RealToCoefficient(long double value, float& coefficient)
         return false;
     coefficient = static_cast<float>(value);
     return true;
+}
+
+float FractionToCoefficient(int32_t numerator, int32_t denominator)
+{
+    return static_cast<float>(static_cast<double>(numerator) / static_cast<double>(denominator));
 }
 
 void BlurImage(Image& image)

@@ -1,7 +1,7 @@
 // The vector paths of the convolution filter, all on the one row loop of
-// ops/FilterRows.h: x86-64 with AVX2 (fused multiply-adds on eight floats),
-// x86-64 with FMA3 (on four floats), x86-64 with only SSE4.1 (an exact
-// emulation of the fused multiply-add in double precision), and arm64
+// ops/filter/FilterRows.h: x86-64 with AVX2 (fused multiply-adds on eight
+// floats), x86-64 with FMA3 (on four floats), x86-64 with only SSE4.1 (an
+// exact emulation of the fused multiply-add in double precision), and arm64
 // (NEON's fused multiply-add). Each gives the plain loop's bytes: every term
 // is added with one rounding to single precision.
 //
@@ -12,7 +12,7 @@
 // of dst are not touched.
 #pragma once
 
-#include "ops/Filter.h"
+#include "ops/filter/FilterKernel.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Pieces shared by the translation units of the 128-bit filter paths.
 #pragma once
 
-#include "ops/Filter.h"
+#include "ops/filter/FilterKernel.h"
 
 #include <array>
 #include <cstddef>

@@ -1,15 +1,15 @@
 // The filter on eight floats at a time with AVX2 and FMA3's fused
 // multiply-add: three output rows of 24 bytes each at a time, the nine sums
 // and the loaded vector with its three weights within the sixteen registers.
-#include "ops/Filter128Paths.h"
-#include "ops/Filter128PathsDetail.h"
+#include "ops/filter/Filter128Paths.h"
+#include "ops/filter/Filter128PathsDetail.h"
 
 #if defined(__x86_64__)
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 
-#include "ops/FilterRows.h"
+#include "ops/filter/FilterRows.h"
 
 #include <immintrin.h>
 
