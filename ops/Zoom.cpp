@@ -227,9 +227,15 @@ void EnlargePart(const PixelRows& picture, int32_t shownWidth, int32_t shownHeig
 {
     if (width <= 0 || height <= 0)
         return;
+    // The picture columns the part shows, from first on, and each shown
+    // column's among them.
+    const int32_t first = PictureIndex(left, picture.Width, shownWidth);
+    const int32_t last = PictureIndex(left + width - 1, picture.Width, shownWidth);
     std::vector<int32_t> column(static_cast<size_t>(width));
     for (int32_t i = 0; i < width; ++i)
-        column[i] = 3 * PictureIndex(left + i, picture.Width, shownWidth);
+        column[i] = PictureIndex(left + i, picture.Width, shownWidth) - first;
+    // Each picture row the part shows is made 32-bit once, then spread.
+    std::vector<uint32_t> row(static_cast<size_t>(last - first + 1));
     int32_t previous = -1;
     for (int32_t i = 0; i < height; ++i) {
         uint32_t* target = out + i * outStride;
@@ -239,10 +245,12 @@ void EnlargePart(const PixelRows& picture, int32_t shownWidth, int32_t shownHeig
             continue;
         }
         previous = y;
-        const uint8_t* row = picture.Row(y);
-        for (int32_t j = 0; j < width; ++j) {
-            const uint8_t* p = row + column[j];
-            target[j] = ShownPixel(p[2], p[1], p[0]);
+        const uint8_t* p = picture.Row(y) + 3 * first;
+        for (uint32_t& pixel : row) {
+            pixel = ShownPixel(p[2], p[1], p[0]);
+            p += 3;
         }
+        for (int32_t j = 0; j < width; ++j)
+            target[j] = row[column[j]];
     }
 }
