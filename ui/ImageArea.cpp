@@ -215,26 +215,26 @@ void ImageArea::setSpaceHeld(bool held)
         viewport()->unsetCursor();
 }
 
-void ImageArea::keyPressEvent(QKeyEvent* event)
+bool ImageArea::takeSpace(QKeyEvent* event, bool held)
 {
-    if (event->key() != Qt::Key_Space) {
-        QScrollArea::keyPressEvent(event);
-        return;
-    }
+    if (event->key() != Qt::Key_Space)
+        return false;
     event->accept();
     if (!event->isAutoRepeat())
-        setSpaceHeld(true);
+        setSpaceHeld(held);
+    return true;
+}
+
+void ImageArea::keyPressEvent(QKeyEvent* event)
+{
+    if (!takeSpace(event, true))
+        QScrollArea::keyPressEvent(event);
 }
 
 void ImageArea::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Space) {
+    if (!takeSpace(event, false))
         QScrollArea::keyReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        setSpaceHeld(false);
 }
 
 bool ImageArea::eventFilter(QObject* watched, QEvent* event)

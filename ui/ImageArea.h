@@ -83,6 +83,8 @@ protected:
 private:
     QPoint middle() const;
     void setSpaceHeld(bool held);
+    // Space pressed (held) or released, taken; false for another key.
+    bool takeSpace(QKeyEvent* event, bool held);
     void endPanning();
     // Finds the picture pixel under the mouse again.
     void updatePointedPixel();

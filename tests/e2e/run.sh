@@ -475,20 +475,23 @@ open_brightness() {
     xdotool windowmove --sync "$WINDOW" 860 640
     press Tab Tab Tab Page_Down
 }
+# end_brightness KEY: ends the brightness dialog with KEY pressed in it, and
+# makes the main window the current one again.
+end_brightness() {
+    find_window "Яркость/контраст"
+    press "$1"
+    poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on $1"
+    WINDOW=$MAIN_WINDOW
+}
 open_brightness
 WINDOW=$MAIN_WINDOW
 expect_picture brightness-preview 256 256 "204 204 204"
 # Esc puts the picture back; nothing to undo.
-find_window "Яркость/контраст"
-press Escape
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Esc"
-WINDOW=$MAIN_WINDOW
+end_brightness Escape
 expect_picture brightness-cancelled 256 256 "$WHITE"
 # OK keeps the previewed picture as one step.
 open_brightness
-press Return
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Enter"
-WINDOW=$MAIN_WINDOW
+end_brightness Return
 expect_picture brightness-applied 256 256 "204 204 204"
 press ctrl+z
 expect_picture brightness-undone 256 256 "$WHITE"
@@ -519,10 +522,7 @@ WINDOW=$MAIN_WINDOW
 expect_picture preview-actual-size 256 256 "204 204 204"
 xdotool mousemove --window "$MAIN_WINDOW" $((AREA_X + 100)) $((AREA_Y + 100)) keydown ctrl click 4 keyup ctrl
 expect_picture preview-wheel 384 384 "204 204 204"
-find_window "Яркость/контраст"
-press Escape
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Esc"
-WINDOW=$MAIN_WINDOW
+end_brightness Escape
 expect_picture preview-ended 384 384 "$WHITE"
 press ctrl+0
 expect_picture preview-zoom-undone 256 256 "$WHITE"
@@ -550,9 +550,7 @@ resize 700 600
 press ctrl+b
 find_window "Яркость/контраст"
 xdotool windowmove --sync "$WINDOW" 500 400
-press Escape
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Esc"
-WINDOW=$MAIN_WINDOW
+end_brightness Escape
 close
 expect_exit
 at_place() {
@@ -568,9 +566,7 @@ press ctrl+b
 find_window "Яркость/контраст"
 poll 10 at_place 500 400 ||
     fail "the dialog came back at $(xdotool getwindowgeometry "$WINDOW" | tr '\n' ' '), not at 500, 400"
-press Escape
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Esc"
-WINDOW=$MAIN_WINDOW
+end_brightness Escape
 
 close
 expect_exit

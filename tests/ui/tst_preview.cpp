@@ -100,6 +100,16 @@ int ThreadCount()
     return static_cast<int>(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The editor shown in a small window, with a random picture larger than its
+// view.
+void ShowSmallEditor()
+{
+    Editor().resize(360, 320);
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
+    Editor().setDocument(testimg::RandomDocument(301, 203, 6));
+}
+
 // The view as painted.
 QImage Painted()
 {
@@ -378,10 +388,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Editor().resize(360, 320);
-    Editor().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
-    Editor().setDocument(testimg::RandomDocument(301, 203, 6));
+    ShowSmallEditor();
     SetBackColor(0x336699);
     Child<ImageArea>(&Editor(), "scrollArea")->setZoom(ZoomFactor(2, 1), QPoint(0, 0));
     auto* area = Child<QScrollArea>(&Editor(), "scrollArea");
@@ -490,10 +497,7 @@ void PreviewTest::previewFollowsTheZoomAndTheScroll()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Editor().resize(360, 320);
-    Editor().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
-    Editor().setDocument(testimg::RandomDocument(301, 203, 6));
+    ShowSmallEditor();
     const ImageDocument source = testimg::Copy(Editor().document());
     auto* area = Child<ImageArea>(&Editor(), "scrollArea");
     area->setZoom(ZoomFactor(1, 2), QPoint(0, 0));
