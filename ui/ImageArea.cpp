@@ -1,6 +1,7 @@
 #include "ui/ImageArea.h"
 
 #include "ui/BusyCursor.h"
+#include "ui/CommandGuard.h"
 #include "ui/ImageView.h"
 
 #include <QContextMenuEvent>
@@ -153,8 +154,10 @@ void ImageArea::wheelEvent(QWheelEvent* event)
     wheelDelta_ += event->angleDelta().y();
     const int steps = wheelDelta_ / WheelNotch;
     wheelDelta_ -= steps * WheelNotch;
+    // Without memory for the picture at the new zoom, the zoom stays and
+    // the editor says so, as the zoom keys do.
     if (steps != 0)
-        zoomBy(steps, event->position().toPoint());
+        runGuarded([this, steps, at = event->position().toPoint()] { zoomBy(steps, at); });
 }
 
 void ImageArea::mousePressEvent(QMouseEvent* event)

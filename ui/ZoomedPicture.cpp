@@ -186,11 +186,16 @@ void ZoomedPicture::paint(QPainter& painter, const QRect& area) const
     } else {
         // The visible part only, each screen pixel the picture pixel under
         // its centre.
+        // Without memory for it the part stays as it was painted before.
         QImage part(visible.size(), QImage::Format_RGB32);
         if (part.isNull())
             return;
-        EnlargePart(rowsOf(shown_.upright), size.width(), size.height(), visible.left(), visible.top(),
-                    visible.width(), visible.height(), pixelsOf(part), part.bytesPerLine() / 4);
+        try {
+            EnlargePart(rowsOf(shown_.upright), size.width(), size.height(), visible.left(), visible.top(),
+                        visible.width(), visible.height(), pixelsOf(part), part.bytesPerLine() / 4);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         painter.drawImage(visible.topLeft(), part);
     }
 }

@@ -1,5 +1,7 @@
 // The picture's area: the zoom that fits the whole picture, Home and End,
 // and the context menu on the picture with the keys it stands for.
+#include "core/PixelBuffer.h"
+#include "support/AddressSpace.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestImages.h"
 #include "ui/ImageArea.h"
@@ -123,6 +125,9 @@ class ImageAreaTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    // First, while the heap holds little that was freed and could be used
+    // again under the cap.
+    void zoomWithoutMemoryKeepsTheZoomAndSaysSo();
     void zoomToFitShowsTheWholePicture();
     void pictureThatCannotFitShowsFromItsStart();
     void homeAndEndScrollToTheCorners();
@@ -321,6 +326,41 @@ void ImageAreaTest::pixelPanelNamesThePixelUnderTheMouse()
     QVERIFY(panel->isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(Editor().width(), narrow);
+}
+
+// Reducing the picture needs memory for the reduced one: without it, by the
+// key or by the wheel, the zoom and the picture stay and the editor says why.
+void ImageAreaTest::zoomWithoutMemoryKeepsTheZoomAndSaysSo()
+{
+#ifndef BMPEDIT_ADDRESS_SPACE_LIMITS
+    QSKIP("the sanitizers reserve address space of their own");
+#else
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(2048, 2048, 6));
+    ShowEditor();
+    const QImage picture = View()->picture();
+    const QSize shown = View()->size();
+    ReleaseKeptPixels();
+    {
+        const addressspace::Cap cap(size_t{1} << 20);
+        QVERIFY(cap.IsSet());
+        Action("zoomOutAction")->trigger();
+        const QPoint at(100, 100);
+        QWheelEvent wheel(QPointF(at), Viewport()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Viewport(), &wheel);
+    }
+    QCOMPARE(platform.messages.size(), size_t(2));
+    for (const ShownMessage& message : platform.messages)
+        QCOMPARE(message.text, QStringLiteral("Недостаточно памяти для изображения"));
+    QCOMPARE(Editor().zoom(), ZoomFactor(1, 1));
+    QCOMPARE(View()->size(), shown);
+    QCOMPARE(View()->picture(), picture);
+    // With memory again, the same key zooms.
+    Action("zoomOutAction")->trigger();
+    QCOMPARE(Editor().zoom(), ZoomFactor(2, 3));
+#endif
 }
 
 void ImageAreaTest::contextMenuOpens_data()
