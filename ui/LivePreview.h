@@ -7,9 +7,11 @@
 // The window hosts it: it hands over the document and the places the
 // preview shows in (the picture's area, the status line) once. A command
 // starts it for one showing of its dialog with begin(), and ends it with
-// end(), which puts the document's picture, its size and the scroll
-// position back and gives the result of the settings OK accepted when the
-// preview has it, for the command to install.
+// end(), which puts the document's picture and its size back and gives the
+// result of the settings OK accepted when the preview has it, for the
+// command to install. Meanwhile the user may zoom and scroll the picture:
+// each picture, the document's at the end too, comes at the view's zoom and
+// where the user last scrolled.
 #pragma once
 
 #include "ui/PreviewRunner.h"
