@@ -1,16 +1,11 @@
 // The picture of the document as the window shows it.
 #pragma once
 
-#include "core/Document.h"
 #include "ui/ZoomedPicture.h"
 
-#include <QImage>
 #include <QWidget>
 
-// The picture of the image, upright: pixel for pixel the buffer (byte 2
-// red, byte 1 green, byte 0 blue; buffer row 0 at the bottom), without
-// padding.
-QImage presentImage(const Image& image);
+#include <optional>
 
 // Shows a picture at its zoom (1:1 unless the user zooms) and takes the
 // size of the picture as shown. A new picture keeps the zoom. Assistive
@@ -19,18 +14,28 @@ class ImageView : public QWidget {
     Q_OBJECT
 public:
     explicit ImageView(QWidget* parent = nullptr);
-    void setPicture(QImage picture);
-    // The picture at 1:1.
+    // See ZoomedPicture::setPicture(). Throws std::bad_alloc with the
+    // picture shown before.
+    void setPicture(ShownPicture picture, const Image* source = nullptr);
+    // The picture at 1:1, and its size.
     const QImage& picture() const { return zoomed_.picture(); }
+    QSize pictureSize() const { return zoomed_.size(); }
 
-    // Zoom steps: the scale is 2 to the power of the step, clamped to
-    // ZoomedPicture::MinStep..MaxStep.
-    int zoomStep() const { return zoomed_.step(); }
-    void setZoomStep(int step);
+    // Clamped to MinZoom()..MaxZoom(). Throws std::bad_alloc with the zoom
+    // as it was.
+    ZoomFactor zoom() const { return zoomed_.zoom(); }
+    void setZoom(ZoomFactor zoom);
 
     // Maps a point of the view to picture coordinates and back.
     QPointF toPicture(QPointF viewPoint) const { return zoomed_.toPicture(viewPoint); }
     QPointF toView(QPointF picturePoint) const { return zoomed_.toShown(picturePoint); }
+    // The picture pixel shown at the view's pixel p, and its colour.
+    std::optional<QPoint> pixelAt(QPoint p) const { return zoomed_.pixelAt(p); }
+    QRgb colorAt(QPoint pixel) const { return zoomed_.colorAt(pixel); }
+
+signals:
+    // Another picture or zoom is shown.
+    void shownChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

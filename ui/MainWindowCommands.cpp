@@ -14,6 +14,7 @@
 #include "ui/CommonDialogs.h"
 #include "ui/FileNames.h"
 #include "ui/FilterDialog.h"
+#include "ui/ImageArea.h"
 #include "ui/LivePreview.h"
 #include "ui/NewImageDialog.h"
 #include "ui/RotateDialog.h"
@@ -198,7 +199,13 @@ void MainWindow::mirrorTopBottom()
 template <class Dialog>
 void MainWindow::runPreviewed(Dialog& dialog)
 {
-    const auto previewEnds = qScopeGuard([this] { preview_->end(); });
+    // While the dialog is open, the picture behind it can be scrolled and
+    // zoomed, also with the zoom keys pressed in the dialog.
+    dialog.keepOpenWhileShown(area_, zoomActions_);
+    const auto previewEnds = qScopeGuard([this, &dialog] {
+        dialog.keepOpenWhileShown(nullptr);
+        preview_->end();
+    });
     preview_->begin(dialog);
     if (dialog.showModal() != ModalResult::Ok)
         return;

@@ -20,6 +20,10 @@ inline constexpr const char* CaptionSeparator = " - ";   // between the file nam
 inline constexpr const char* StatusSize = "Ширина: %1, Высота: %2";
 // Beside the status line while the picture is not shown at 1:1.
 inline constexpr const char* ZoomLevel = "Масштаб: %1 %";
+// Beside the status line while the mouse is over the picture: the pixel's
+// column and row from the top left corner, its red, green and blue, and the
+// same as one hexadecimal number.
+inline constexpr const char* PointedPixel = "Пиксель: %1, %2 — R: %3, G: %4, B: %5 (#%6)";
 inline constexpr const char* FileFilter = "Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*";
 inline constexpr const char* FileDefaultExt = "*.bmp";
 // The titles of the open and save dialogs (the desktop's own dialogs show
