@@ -3,6 +3,7 @@
 #include "ui/DesktopPlatform.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformStartGuard.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -64,8 +65,10 @@ int main(int argc, char** argv)
     DesktopPlatform desktop;
     setPlatform(&desktop);
     int result = 0;
-    runGuarded([&app, &result, &request] {
+    runGuarded([&app, &desktop, &result, &request] {
         MainWindow window;
+        // Where the user left it in the last run; the first time as made.
+        desktop.placement().restoreMainWindow(window);
         window.show();
         window.activateWindow();
         // Once the loop runs, so that the questions and a failed load's
@@ -79,6 +82,7 @@ int main(int argc, char** argv)
             });
         });
         result = app.exec();
+        desktop.placement().rememberMainWindow(window);
     });
     setPlatform(nullptr);
     return result;

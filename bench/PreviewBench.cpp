@@ -1,7 +1,8 @@
 // The live preview's latency on the largest image: from a change of the
 // dialog's settings to the picture ready for painting on the window's
-// thread, set against the operation itself plus one presentation of its
-// result, measured in the same run. A burst of 50 moves is set against one
+// thread, and to the view repainted at the zoom that fits the picture, set
+// against the operation itself plus one presentation of its result,
+// measured in the same run. A burst of 50 moves is set against one
 // move: it may cost one stale computation more, never 50.
 #include "bench/Bench.h"
 
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <functional>
 #include <thread>
@@ -116,6 +118,33 @@ void PreviewBenchmark(benchmark::State& state, Kind kind, int moves)
     runner.stop();
 }
 
+// One move as the window shows it at the zoom that fits the picture in a
+// 1000 x 900 window: the worker computes and presents the result at that
+// zoom, the window's thread takes the picture and repaints the view.
+void BM_PreviewRepainted(benchmark::State& state, Kind kind)
+{
+    NeedApplication();
+    ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
+    const ZoomFactor fit = FitZoom({bench::Side, bench::Side}, {996, 860});
+    PreviewRunner runner([fit](const Image& result) { return presentAt(result, fit, true); });
+    ZoomedPicture view;
+    view.setZoom(fit);
+    QImage screen(996, 860, QImage::Format_RGB32);
+    QObject::connect(&runner, &PreviewRunner::pictureReady, [&view, &screen](const ShownPicture& picture) {
+        view.setPicture(picture);
+        QPainter painter(&screen);
+        view.paint(painter, QRect(QPoint(0, 0), screen.size()));
+    });
+    runner.start(doc);
+    int step = 0;
+    for (auto _ : state) {
+        runner.request(RequestOf(kind, step++));
+        WaitForPicture(runner);
+    }
+    runner.stop();
+    benchmark::DoNotOptimize(screen.constBits());
+}
+
 void BM_PreviewLatency(benchmark::State& state, Kind kind) { PreviewBenchmark(state, kind, 1); }
 void BM_PreviewBurst50(benchmark::State& state, Kind kind) { PreviewBenchmark(state, kind, 50); }
 
@@ -127,6 +156,7 @@ void BM_PreviewBurst50(benchmark::State& state, Kind kind) { PreviewBenchmark(st
 
 PREVIEW_BENCHMARKS(BM_PreviewReference);
 PREVIEW_BENCHMARKS(BM_PreviewLatency);
+PREVIEW_BENCHMARKS(BM_PreviewRepainted);
 PREVIEW_BENCHMARKS(BM_PreviewBurst50);
 
 // Tone: at most twice the operation and one presentation; the filter and
@@ -134,6 +164,13 @@ PREVIEW_BENCHMARKS(BM_PreviewBurst50);
 BENCH_RATIO("BM_PreviewLatency/tone/real_time", "BM_PreviewReference/tone/real_time", 2.0);
 BENCH_RATIO("BM_PreviewLatency/filter7/real_time", "BM_PreviewReference/filter7/real_time", 1.5);
 BENCH_RATIO("BM_PreviewLatency/rotate30/real_time", "BM_PreviewReference/rotate30/real_time", 1.5);
+// Shown and repainted at the fit zoom, within one and a half times the
+// operation and one presentation at 1:1. The tone curve (about 1 ms) costs
+// less than reducing the largest picture once (about 3.5 ms): its ratio is a
+// figure without a target.
+BENCH_RATIO("BM_PreviewRepainted/tone/real_time", "BM_PreviewReference/tone/real_time", 0);
+BENCH_RATIO("BM_PreviewRepainted/filter7/real_time", "BM_PreviewReference/filter7/real_time", 1.5);
+BENCH_RATIO("BM_PreviewRepainted/rotate30/real_time", "BM_PreviewReference/rotate30/real_time", 1.5);
 // The latest move plus one stale computation: at most twice one move.
 BENCH_RATIO("BM_PreviewBurst50/tone/real_time", "BM_PreviewLatency/tone/real_time", 2.0);
 BENCH_RATIO("BM_PreviewBurst50/filter7/real_time", "BM_PreviewLatency/filter7/real_time", 2.0);

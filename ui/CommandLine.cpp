@@ -36,18 +36,27 @@ const char* const keysHelp =
     "  Ctrl+C, Ctrl+Ins        copy the selection, or the whole picture without\n"
     "                          one, to the clipboard\n"
     "  Ctrl+V, Shift+Ins       paste the clipboard's image as a new picture\n"
-    "  Ctrl++, Ctrl+=          zoom in (up to 16 times)\n"
-    "  Ctrl+-                  zoom out (down to 1/16)\n"
+    "  Ctrl++, Ctrl+=          zoom in one step (6.25, 8.33, 12.5, 16.7, 25, 33.3,\n"
+    "                          50, 66.7, 100, 150, 200, 300, 400, 600, 800, 1200,\n"
+    "                          1600 %)\n"
+    "  Ctrl+-                  zoom out one step\n"
     "  Ctrl+0                  back to 1:1\n"
-    "  Ctrl+Shift+J            the largest zoom that shows the whole picture\n"
-    "  Ctrl+mouse wheel        zoom about the point under the cursor\n"
+    "  Ctrl+Shift+J            the largest zoom, any factor, that shows the whole\n"
+    "                          picture\n"
+    "  Ctrl+mouse wheel        zoom one step about the point under the cursor\n"
+    "  middle button drag,     move the picture with the mouse\n"
+    "  Space+left button drag\n"
     "  Home, End               scroll to the picture's top left, bottom right\n"
     "  left mouse button drag  select a rectangle of the picture\n"
     "  Ctrl+A                  select the whole picture\n"
     "  Esc                     remove the selection (also a click on the picture)\n"
     "  Ctrl+Shift+X            crop the picture to the selection\n"
     "  Menu, Shift+F10         the context menu of the picture (also the right\n"
-    "                          mouse button), which lists most of these keys\n";
+    "                          mouse button), which lists most of these keys\n"
+    "The zoom keys, the wheel and dragging to move the picture also work on\n"
+    "the picture behind the brightness, filter and rotate dialogs while they\n"
+    "are open; those dialogs act on the whole picture, and the selection is\n"
+    "not shown until they close.\n";
 
 void addQtOptions(QCommandLineParser& parser)
 {

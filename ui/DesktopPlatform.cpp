@@ -2,13 +2,17 @@
 
 #include "ui/FileDialogFactory.h"
 #include "ui/ModalDialog.h"
+#include "ui/ModalityExceptArea.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QTranslator>
 
 #include <memory>
@@ -54,7 +58,36 @@ std::optional<QString> runFileDialog(const FileDialogSettings& settings, QWidget
     return dialog->selectedFiles().first();
 }
 
+// Marks a dialog placed where the user last put it, in this run.
+const char* const PlacedProperty = "placedAsLastPut";
+
+// Shows dialog as modal to everything but area, until it ends.
+int showBeside(QDialog& dialog, QWidget& area)
+{
+    const ModalityExceptArea modality(dialog, area);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    dialog.activateWindow();
+    if (dialog.isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    return dialog.result();
+}
+
 }  // namespace
+
+DesktopPlatform::DesktopPlatform() = default;
+DesktopPlatform::~DesktopPlatform() = default;
+
+WindowPlacement& DesktopPlatform::placement()
+{
+    if (!placement_) {
+        settings_ = std::make_unique<QSettings>(QStringLiteral("bmpedit"), QStringLiteral("bmpedit"));
+        placement_ = std::make_unique<WindowPlacement>(*settings_);
+    }
+    return *placement_;
+}
 
 MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& caption, MessageKind kind)
 {
@@ -88,8 +121,14 @@ MessageAnswer DesktopPlatform::messageBox(const QString& text, const QString& ca
 ModalResult DesktopPlatform::showModal(ModalDialog& dialog)
 {
     RestoreFocus restore;
+    if (!dialog.property(PlacedProperty).toBool()) {
+        placement().restoreDialog(dialog);
+        dialog.setProperty(PlacedProperty, true);
+    }
     dialog.setResult(static_cast<int>(ModalResult::None));
-    const auto result = static_cast<ModalResult>(dialog.exec());
+    QWidget* area = dialog.openArea();
+    const auto result = static_cast<ModalResult>(area ? showBeside(dialog, *area) : dialog.exec());
+    placement().rememberDialog(dialog);
     return result == ModalResult::None ? ModalResult::Cancel : result;
 }
 

@@ -1,9 +1,11 @@
 #include "ui/ImageArea.h"
 
 #include "ui/BusyCursor.h"
+#include "ui/CommandGuard.h"
 #include "ui/ImageView.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -31,52 +33,43 @@ ImageArea::ImageArea(QWidget* parent) : QScrollArea(parent)
     // technology reads the picture's name and size; the keys the picture
     // leaves alone scroll the area as before.
     setFocusProxy(view_);
+    viewport()->setMouseTracking(true);
+    connect(view_, &ImageView::shownChanged, this, &ImageArea::updatePointedPixel);
     connect(view_, &ImageView::selectionChanged, this, &ImageArea::selectionChanged);
 }
 
-int ImageArea::zoomStep() const
+ZoomFactor ImageArea::zoom() const
 {
-    return view_->zoomStep();
-}
-
-double ImageArea::zoomPercent() const
-{
-    return 100.0 * std::ldexp(1.0, zoomStep());
+    return view_->zoom();
 }
 
 bool ImageArea::canZoomIn() const
 {
-    return zoomStep() < ZoomedPicture::MaxStep;
+    return zoom() < MaxZoom();
 }
 
 bool ImageArea::canZoomOut() const
 {
-    return zoomStep() > ZoomedPicture::MinStep;
+    return zoom() > MinZoom();
 }
 
-int ImageArea::fitStep() const
+ZoomFactor ImageArea::fitZoom() const
 {
     // The viewport without scroll bars: a picture that fits it needs none.
     const QSize area = maximumViewportSize();
-    const QSize picture = view_->picture().size();
-    for (int step = ZoomedPicture::MaxStep; step > ZoomedPicture::MinStep; --step) {
-        const QSize shown = ZoomedPicture::shownSize(picture, step);
-        if (shown.width() <= area.width() && shown.height() <= area.height())
-            return step;
-    }
-    return ZoomedPicture::MinStep;
+    const QSize picture = view_->pictureSize();
+    return FitZoom({picture.width(), picture.height()}, {area.width(), area.height()});
 }
 
-void ImageArea::zoomBy(int steps, QPoint anchor)
+void ImageArea::setZoom(ZoomFactor to, QPoint anchor)
 {
-    const int from = zoomStep();
-    const int to = std::clamp(from + steps, int(ZoomedPicture::MinStep), int(ZoomedPicture::MaxStep));
-    if (to == from)
+    to = std::clamp(to, MinZoom(), MaxZoom());
+    if (to == zoom())
         return;
     const QPointF picturePoint = view_->toPicture(view_->mapFrom(viewport(), anchor));
     {
         BusyCursor busy;
-        view_->setZoomStep(to);
+        view_->setZoom(to);
     }
     // The view is scrolled so that the picture point lies under the anchor
     // again, as far as the scroll bars reach.
@@ -84,6 +77,16 @@ void ImageArea::zoomBy(int steps, QPoint anchor)
     horizontalScrollBar()->setValue(static_cast<int>(std::lround(viewPoint.x() - anchor.x())));
     verticalScrollBar()->setValue(static_cast<int>(std::lround(viewPoint.y() - anchor.y())));
     emit zoomChanged(to);
+}
+
+void ImageArea::zoomBy(int steps, QPoint anchor)
+{
+    ZoomFactor to = zoom();
+    for (; steps > 0; --steps)
+        to = ZoomInStep(to);
+    for (; steps < 0; ++steps)
+        to = ZoomOutStep(to);
+    setZoom(to, anchor);
 }
 
 void ImageArea::zoomIn()
@@ -98,13 +101,13 @@ void ImageArea::zoomOut()
 
 void ImageArea::zoomToActualSize()
 {
-    zoomBy(-zoomStep(), viewport()->rect().center());
+    setZoom(ZoomFactor(1, 1), viewport()->rect().center());
 }
 
 void ImageArea::zoomToFit()
 {
-    zoomBy(fitStep() - zoomStep(), viewport()->rect().center());
-    // Where even the smallest step does not fit, the picture shows from its
+    setZoom(fitZoom(), viewport()->rect().center());
+    // Where even the smallest zoom does not fit, the picture shows from its
     // start.
     scrollToStart();
 }
@@ -153,8 +156,151 @@ void ImageArea::wheelEvent(QWheelEvent* event)
     wheelDelta_ += event->angleDelta().y();
     const int steps = wheelDelta_ / WheelNotch;
     wheelDelta_ -= steps * WheelNotch;
+    // Without memory for the picture at the new zoom, the zoom stays and
+    // the editor says so, as the zoom keys do.
     if (steps != 0)
-        zoomBy(steps, event->position().toPoint());
+        runGuarded([this, steps, at = event->position().toPoint()] { zoomBy(steps, at); });
+}
+
+void ImageArea::mousePressEvent(QMouseEvent* event)
+{
+    // One drag at a time: a pan or a selection, which begins only while
+    // neither is under way.
+    const bool dragging = panButton_ != Qt::NoButton || selectionStart_;
+    const bool pans = event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_);
+    const bool selects = event->button() == Qt::LeftButton && !spaceHeld_ && !view_->selectionHidden()
+                         && !view_->pictureSize().isEmpty();
+    if (!dragging && selects) {
+        event->accept();
+        selectionStart_ = cornerAt(event->position().toPoint());
+        selectTo(event->position().toPoint());
+        return;
+    }
+    if (dragging || !pans) {
+        QScrollArea::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    panButton_ = event->button();
+    panStart_ = event->globalPosition().toPoint();
+    panScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void ImageArea::mouseMoveEvent(QMouseEvent* event)
+{
+    mouse_ = event->position().toPoint();
+    if (panButton_ != Qt::NoButton) {
+        event->accept();
+        const QPoint moved = event->globalPosition().toPoint() - panStart_;
+        horizontalScrollBar()->setValue(panScroll_.x() - moved.x());
+        verticalScrollBar()->setValue(panScroll_.y() - moved.y());
+    } else if (selectionStart_) {
+        event->accept();
+        // A release the area never saw (the grab lost to another window)
+        // ends the drag at the last place it reached.
+        if (event->buttons() & Qt::LeftButton)
+            selectTo(event->position().toPoint());
+        else
+            selectionStart_.reset();
+    } else {
+        QScrollArea::mouseMoveEvent(event);
+    }
+    updatePointedPixel();
+}
+
+void ImageArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && selectionStart_) {
+        event->accept();
+        selectTo(event->position().toPoint());
+        selectionStart_.reset();
+        return;
+    }
+    if (event->button() != panButton_ || panButton_ == Qt::NoButton) {
+        QScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    endPanning();
+}
+
+void ImageArea::endPanning()
+{
+    panButton_ = Qt::NoButton;
+    if (spaceHeld_)
+        viewport()->setCursor(Qt::OpenHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void ImageArea::setSpaceHeld(bool held)
+{
+    spaceHeld_ = held;
+    if (panButton_ != Qt::NoButton)
+        return;
+    if (held)
+        viewport()->setCursor(Qt::OpenHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+bool ImageArea::takeSpace(QKeyEvent* event, bool held)
+{
+    if (event->key() != Qt::Key_Space)
+        return false;
+    event->accept();
+    if (!event->isAutoRepeat())
+        setSpaceHeld(held);
+    return true;
+}
+
+void ImageArea::keyPressEvent(QKeyEvent* event)
+{
+    if (!takeSpace(event, true))
+        QScrollArea::keyPressEvent(event);
+}
+
+void ImageArea::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!takeSpace(event, false))
+        QScrollArea::keyReleaseEvent(event);
+}
+
+bool ImageArea::eventFilter(QObject* watched, QEvent* event)
+{
+    // A release the area no longer sees must not leave Space held.
+    if (watched == view_ && event->type() == QEvent::FocusOut)
+        setSpaceHeld(false);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+bool ImageArea::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave) {
+        mouse_.reset();
+        updatePointedPixel();
+    }
+    return QScrollArea::viewportEvent(event);
+}
+
+void ImageArea::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    updatePointedPixel();
+}
+
+void ImageArea::updatePointedPixel()
+{
+    pointed_.reset();
+    if (mouse_)
+        pointed_ = view_->pixelAt(view_->mapFrom(viewport(), *mouse_));
+    emit pointedPixelChanged();
+}
+
+QRgb ImageArea::pointedColor() const
+{
+    return pointed_ ? view_->colorAt(*pointed_) : QRgb();
 }
 
 const std::optional<QRect>& ImageArea::selection() const
@@ -198,42 +344,4 @@ void ImageArea::selectTo(QPoint p)
     const QPoint end = cornerAt(p);
     view_->setSelection(QRect(std::min(start.x(), end.x()), std::min(start.y(), end.y()),
                               std::abs(end.x() - start.x()), std::abs(end.y() - start.y())));
-}
-
-void ImageArea::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || view_->selectionHidden() || view_->pictureSize().isEmpty()) {
-        QScrollArea::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    selectionStart_ = cornerAt(event->position().toPoint());
-    selectTo(event->position().toPoint());
-}
-
-void ImageArea::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!selectionStart_) {
-        QScrollArea::mouseMoveEvent(event);
-        return;
-    }
-    event->accept();
-    // A release the area never saw (the grab lost to another window) ends
-    // the drag at the last place it reached.
-    if (!(event->buttons() & Qt::LeftButton)) {
-        selectionStart_.reset();
-        return;
-    }
-    selectTo(event->position().toPoint());
-}
-
-void ImageArea::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !selectionStart_) {
-        QScrollArea::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    selectTo(event->position().toPoint());
-    selectionStart_.reset();
 }

@@ -5,16 +5,30 @@
 #include "ui/Texts.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <new>
 
 LivePreview::LivePreview(const Image& document, ImageArea* area, QLabel* status, QObject* parent)
-    : QObject(parent), document_(document), area_(area), status_(status), runner_(new PreviewRunner(presentImage, this))
+    : QObject(parent), document_(document), area_(area), status_(status), zoom_(area->zoom())
 {
+    // The worker makes the picture at the zoom the view has as it finishes;
+    // the upright picture is kept, for the view to zoom the preview anew
+    // after the result itself has gone.
+    runner_ = new PreviewRunner([this](const Image& result) { return presentAt(result, zoom_.load(), true); }, this);
     runner_->setObjectName(QStringLiteral("previewRunner"));
     connect(runner_, &PreviewRunner::pictureReady, this, &LivePreview::show);
+    connect(area_, &ImageArea::zoomChanged, this, [this](ZoomFactor zoom) { zoom_.store(zoom); });
+    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int x) {
+        if (runner_->isActive() && !placing_)
+            scroll_.setX(x);
+    });
+    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int y) {
+        if (runner_->isActive() && !placing_)
+            scroll_.setY(y);
+    });
 }
 
 LivePreview::~LivePreview()
@@ -40,29 +54,37 @@ void LivePreview::follow()
         runner_->request(current_());
 }
 
-void LivePreview::show(const QImage& picture, const QString& refusal)
+void LivePreview::show(const ShownPicture& picture, const QString& refusal)
 {
     if (!runner_->isActive())
         return;
     setRefusal(refusal);
     if (picture.isNull()) {
-        if (!shown_)
-            return;
-        QImage own;
-        try {
-            own = presentImage(document_);
-        } catch (const std::bad_alloc&) {
+        if (!shown_ || !showDocument())
             return;   // the preview's picture stays until the dialog ends
+    } else {
+        try {
+            // Made at another zoom when the user zoomed meanwhile: the view
+            // reduces it anew.
+            place(picture);
+        } catch (const std::bad_alloc&) {
+            return;
         }
-        area_->view()->setPicture(std::move(own));
+        shown_ = true;
+        status_->setText(statusSizeText(picture.size.width(), picture.size.height()));
+    }
+}
+
+bool LivePreview::showDocument() noexcept
+{
+    try {
+        place(presentAt(document_, area_->zoom(), false), &document_);
         shown_ = false;
         status_->setText(statusSizeText(document_.Width(), document_.Height()));
-    } else {
-        area_->view()->setPicture(picture);
-        shown_ = true;
-        status_->setText(statusSizeText(picture.width(), picture.height()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    restoreScroll();
 }
 
 std::optional<Image> LivePreview::finish(const PreviewSettings* accepted) noexcept
@@ -80,16 +102,11 @@ std::optional<Image> LivePreview::finish(const PreviewSettings* accepted) noexce
     setRefusal(QString());
     if (shown_) {
         // The preview's picture goes first, to make room for the document's.
-        area_->view()->setPicture(QImage());
+        place(ShownPicture());
         shown_ = false;
-        try {
-            area_->view()->setPicture(presentImage(document_));
-        } catch (const std::bad_alloc&) {
-            // The view stays empty until the next command presents the
-            // document; the document itself is as it was.
-        }
-        status_->setText(statusSizeText(document_.Width(), document_.Height()));
-        restoreScroll();
+        // Without memory for it the view stays empty until the next command
+        // presents the document; the document itself is as it was.
+        showDocument();
     }
     return result;
 }
@@ -102,8 +119,13 @@ void LivePreview::setRefusal(const QString& refusal)
     emit refusalChanged(refusal_);
 }
 
-void LivePreview::restoreScroll()
+void LivePreview::place(ShownPicture picture, const Image* source)
 {
-    area_->horizontalScrollBar()->setValue(scroll_.x());
-    area_->verticalScrollBar()->setValue(scroll_.y());
+    placing_ = true;
+    const auto placed = qScopeGuard([this] {
+        area_->horizontalScrollBar()->setValue(scroll_.x());
+        area_->verticalScrollBar()->setValue(scroll_.y());
+        placing_ = false;
+    });
+    area_->view()->setPicture(std::move(picture), source);
 }

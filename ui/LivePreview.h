@@ -7,9 +7,11 @@
 // The window hosts it: it hands over the document and the places the
 // preview shows in (the picture's area, the status line) once. A command
 // starts it for one showing of its dialog with begin(), and ends it with
-// end(), which puts the document's picture, its size and the scroll
-// position back and gives the result of the settings OK accepted when the
-// preview has it, for the command to install.
+// end(), which puts the document's picture and its size back and gives the
+// result of the settings OK accepted when the preview has it, for the
+// command to install. Meanwhile the user may zoom and scroll the picture:
+// each picture, the document's at the end too, comes at the view's zoom and
+// where the user last scrolled.
 #pragma once
 
 #include "ui/PreviewRunner.h"
@@ -19,6 +21,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -73,10 +76,15 @@ private:
     void follow();
     // Shows picture, or the document's own picture for a null one, and the
     // refusal.
-    void show(const QImage& picture, const QString& refusal);
+    void show(const ShownPicture& picture, const QString& refusal);
+    // Shows the document's own picture; false, with the view as it was, when
+    // there is no memory for it.
+    bool showDocument() noexcept;
     std::optional<Image> finish(const PreviewSettings* accepted) noexcept;
     void setRefusal(const QString& refusal);
-    void restoreScroll();
+    // Shows picture (with source, see ZoomedPicture) where the view is to
+    // stay. Throws std::bad_alloc with the view as it was.
+    void place(ShownPicture picture, const Image* source = nullptr);
 
     const Image& document_;
     ImageArea* area_;
@@ -84,7 +92,13 @@ private:
     PreviewRunner* runner_;
     QMetaObject::Connection following_;
     std::function<Checked<PreviewRequest>()> current_;
-    QPoint scroll_;          // the scroll bars' values when the showing began
+    // Where the view is to stay while pictures of other sizes come and go:
+    // the scroll bars' values when the showing began, or where the user
+    // scrolled or zoomed to since.
+    QPoint scroll_;
+    bool placing_ = false;   // the preview itself moves the scroll bars
     bool shown_ = false;     // the view shows a preview, not the document
     QString refusal_;
+    // The view's zoom, at which the worker makes the pictures it shows.
+    std::atomic<ZoomFactor> zoom_;
 };

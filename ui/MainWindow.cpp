@@ -50,6 +50,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     view_ = area_->view();
     connect(area_, &ImageArea::zoomChanged, this, &MainWindow::showZoom);
     connect(area_, &ImageArea::selectionChanged, this, &MainWindow::showSelection);
+    connect(area_, &ImageArea::pointedPixelChanged, this, &MainWindow::showPointedPixel);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -57,10 +58,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setMinimumWidth(scaled(100));
     status->addWidget(statusLabel_, 1);
+    // The second panel, while a dialog's settings would be refused. Its
+    // text is as long as a message's, and is cut rather than widen the
+    // window.
+    refusalLabel_ = new QLabel(status);
+    refusalLabel_->setObjectName(QStringLiteral("refusalLabel"));
+    refusalLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(refusalLabel_, 3);
+    refusalLabel_->hide();
     selectionLabel_ = new QLabel(status);
     selectionLabel_->setObjectName(QStringLiteral("selectionLabel"));
+    selectionLabel_->setMinimumWidth(1);
     status->addPermanentWidget(selectionLabel_);
     selectionLabel_->hide();
+    pixelLabel_ = new QLabel(status);
+    pixelLabel_->setObjectName(QStringLiteral("pixelLabel"));
+    // In a narrow window the text is cut rather than the window widened.
+    pixelLabel_->setMinimumWidth(1);
+    status->addPermanentWidget(pixelLabel_);
+    pixelLabel_->hide();
     zoomLabel_ = new QLabel(status);
     zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
     status->addPermanentWidget(zoomLabel_);
@@ -77,6 +93,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     filterDialog_ = new FilterDialog(this);
     preview_ = new LivePreview(session_.Document(), area_, statusLabel_, this);
     preview_->setObjectName(QStringLiteral("livePreview"));
+    connect(preview_, &LivePreview::refusalChanged, this, &MainWindow::showRefusal);
 
     // Centred on the screen.
     resize(startSize(QSize(scaled(1088), scaled(772))));
@@ -178,7 +195,7 @@ void MainWindow::createImage(const NewImageSettings& settings)
 
 MainWindow::Presentation MainWindow::prepare(const ImageDocument& doc) const
 {
-    return {presentImage(doc), statusSizeText(doc.Width(), doc.Height())};
+    return {presentAt(doc, area_->zoom(), false), statusSizeText(doc.Width(), doc.Height())};
 }
 
 EditSession::Prepare MainWindow::preparing(Presentation& presentation) const
@@ -189,7 +206,9 @@ EditSession::Prepare MainWindow::preparing(Presentation& presentation) const
 void MainWindow::present(Presentation&& presentation, SelectionAfter selection)
 {
     const QSize before = view_->pictureSize();
-    view_->setPicture(std::move(presentation.picture));
+    // Made at the view's zoom, from the document, which stays as it is until
+    // the next presentation: nothing is left to make.
+    view_->setPicture(std::move(presentation.picture), &document());
     statusLabel_->setText(presentation.status);
     if (selection == SelectionAfter::Removed || view_->pictureSize() != before)
         area_->removeSelection();

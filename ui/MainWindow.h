@@ -9,6 +9,7 @@
 #include "core/EditSession.h"
 #include "core/RecoveryStore.h"
 #include "ops/Crop.h"
+#include "ui/ZoomedPicture.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -39,8 +40,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The zoom as a power of two (0 for 1:1).
-    int zoomStep() const;
+    ZoomFactor zoom() const;
 
     // The one local file (not a folder) that a drag carries, when it
     // carries nothing else: the bytes of its name as the link gives them.
@@ -161,7 +161,7 @@ private:
     // What the window shows of a document: made before the session counts a
     // change (it may run out of memory), shown after (it cannot fail).
     struct Presentation {
-        QImage picture;
+        ShownPicture picture;
         QString status;
     };
     Presentation prepare(const ImageDocument& doc) const;
@@ -199,6 +199,11 @@ private:
     void showSelection();
     // The selection as the rectangle an operation takes.
     std::optional<CropSettings> selectedPart() const;
+    // The pixel under the mouse and its colour, while the mouse is over the
+    // picture.
+    void showPointedPixel();
+    // Why OK would refuse the open dialog's settings, while it would.
+    void showRefusal(const QString& refusal);
     // The command of a previewing dialog: while the dialog is open the
     // picture shows the result of its settings (LivePreview); after OK the
     // result of the accepted settings becomes the image as one undoable
@@ -219,9 +224,12 @@ private:
     ImageArea* area_ = nullptr;
     ImageView* view_ = nullptr;
     PictureContextMenu* contextMenu_ = nullptr;
+    QList<QAction*> zoomActions_;   // the zoom keys, which a previewing dialog takes too
     QLabel* statusLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
+    QLabel* refusalLabel_ = nullptr;
+    QLabel* pixelLabel_ = nullptr;
     std::string lastOpened_;   // proposed by the next open dialog
     QString lastFolder_;   // of the last file loaded or saved
     LivePreview* preview_ = nullptr;

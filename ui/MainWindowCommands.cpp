@@ -201,10 +201,16 @@ void MainWindow::mirrorTopBottom()
 template <class Dialog>
 void MainWindow::runPreviewed(Dialog& dialog)
 {
-    // The preview may have another size than the picture the selection
-    // was made on: the selection waits, undrawn, until the dialog ends.
+    // While the dialog is open, the picture behind it can be scrolled and
+    // zoomed, also with the zoom keys pressed in the dialog.
+    dialog.keepOpenWhileShown(area_, zoomActions_);
+    // The dialog's command acts on the whole picture, and its preview may
+    // have another size than the picture the selection was made on: the
+    // selection waits, undrawn and not to be dragged anew, until the dialog
+    // ends.
     area_->setSelectionHidden(true);
-    const auto previewEnds = qScopeGuard([this] {
+    const auto previewEnds = qScopeGuard([this, &dialog] {
+        dialog.keepOpenWhileShown(nullptr);
         preview_->end();
         area_->setSelectionHidden(false);
     });

@@ -35,6 +35,7 @@ void MainWindow::createShortcuts()
 {
     // Each key runs a window action; the context menu's items stand for
     // the first ones, in groups, each with what tells whether it can act.
+    // The zoom keys work from a previewing dialog too.
     struct Shortcut {
         const char* name;
         std::function<void()> run;
@@ -42,6 +43,7 @@ void MainWindow::createShortcuts()
         const char* menuCaption = nullptr;
         std::function<bool()> canAct = nullptr;
         bool groupStart = false;
+        bool zooms = false;
     };
     const Shortcut shortcuts[] = {
         {"undoAction", [this] { undo(); }, {Qt::CTRL | Qt::Key_Z}, uitext::UndoItem,
@@ -59,13 +61,13 @@ void MainWindow::createShortcuts()
         {"cropAction", [this] { cropToSelection(); }, {Qt::CTRL | Qt::SHIFT | Qt::Key_X}, uitext::CropItem,
          [this] { return area_->selection().has_value(); }},
         {"zoomInAction", [this] { area_->zoomIn(); }, {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal},
-         uitext::ZoomInItem, [this] { return area_->canZoomIn(); }, true},
+         uitext::ZoomInItem, [this] { return area_->canZoomIn(); }, true, true},
         {"zoomOutAction", [this] { area_->zoomOut(); }, {Qt::CTRL | Qt::Key_Minus}, uitext::ZoomOutItem,
-         [this] { return area_->canZoomOut(); }},
+         [this] { return area_->canZoomOut(); }, false, true},
         {"actualSizeAction", [this] { area_->zoomToActualSize(); }, {Qt::CTRL | Qt::Key_0}, uitext::ActualSizeItem,
-         [this] { return area_->zoomStep() != 0; }},
+         [this] { return area_->zoom() != ZoomFactor(1, 1); }, false, true},
         {"zoomToFitAction", [this] { area_->zoomToFit(); }, {Qt::CTRL | Qt::SHIFT | Qt::Key_J}, uitext::ZoomToFitItem,
-         [this] { return area_->zoomStep() != area_->fitStep(); }},
+         [this] { return area_->zoom() != area_->fitZoom(); }, false, true},
         {"scrollToStartAction", [this] { area_->scrollToStart(); }, {Qt::Key_Home}},
         {"scrollToEndAction", [this] { area_->scrollToEnd(); }, {Qt::Key_End}},
         {"contextMenuAction", [this] { area_->requestContextMenu(); }, {Qt::Key_Menu, Qt::SHIFT | Qt::Key_F10}},
@@ -80,6 +82,8 @@ void MainWindow::createShortcuts()
         action->setShortcuts(shortcut.keys);
         connect(action, &QAction::triggered, this, [run = shortcut.run] { runGuarded(run); });
         addAction(action);
+        if (shortcut.zooms)
+            zoomActions_.append(action);
         if (shortcut.menuCaption) {
             if (shortcut.groupStart)
                 contextMenu_->addSeparator();
@@ -88,21 +92,66 @@ void MainWindow::createShortcuts()
     }
 }
 
-int MainWindow::zoomStep() const
+ZoomFactor MainWindow::zoom() const
 {
-    return area_->zoomStep();
+    return area_->zoom();
 }
+
+namespace {
+
+// A percentage as the zoom panel shows it: to three figures below 100 (6,25;
+// 33,3; 42), whole above.
+QString percentText(double percent)
+{
+    QLocale russian(QLocale::Russian);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = russian.toString(percent, 'f', percent < 10 ? 2 : percent < 100 ? 1 : 0);
+    if (text.contains(russian.decimalPoint())) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(russian.decimalPoint()))
+            text.chop(russian.decimalPoint().size());
+    }
+    return text;
+}
+
+}  // namespace
 
 void MainWindow::showZoom()
 {
-    if (area_->zoomStep() == 0) {
+    if (area_->zoom() == ZoomFactor(1, 1)) {
         zoomLabel_->hide();
         return;
     }
-    QLocale russian(QLocale::Russian);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(russian.toString(area_->zoomPercent(), 'g', 6)));
+    zoomLabel_->setText(uiText(uitext::ZoomLevel).arg(percentText(area_->zoom().Percent())));
     zoomLabel_->show();
+}
+
+void MainWindow::showPointedPixel()
+{
+    const std::optional<QPoint> pixel = area_->pointedPixel();
+    if (!pixel) {
+        pixelLabel_->hide();
+        pixelLabel_->clear();
+        return;
+    }
+    const QRgb colour = area_->pointedColor();
+    const QString hex = QStringLiteral("%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    pixelLabel_->setText(uiText(uitext::PointedPixel)
+                             .arg(pixel->x())
+                             .arg(pixel->y())
+                             .arg(qRed(colour))
+                             .arg(qGreen(colour))
+                             .arg(qBlue(colour))
+                             .arg(hex));
+    pixelLabel_->show();
+}
+
+void MainWindow::showRefusal(const QString& refusal)
+{
+    refusalLabel_->setText(refusal);
+    refusalLabel_->setToolTip(refusal);
+    refusalLabel_->setVisible(!refusal.isEmpty());
 }
 
 std::optional<std::string> MainWindow::droppedFile(const QMimeData* mime)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -78,8 +79,19 @@ ModalResult ModalDialog::showModal()
 {
     modalResult_ = ModalResult::None;
     prepareToShow();
+    addActions(openActions_);
+    const auto removeActions = qScopeGuard([this] {
+        for (QAction* action : std::as_const(openActions_))
+            removeAction(action);
+    });
     modalResult_ = platform().showModal(*this);
     return modalResult_;
+}
+
+void ModalDialog::keepOpenWhileShown(QWidget* area, const QList<QAction*>& actions)
+{
+    openArea_ = area;
+    openActions_ = area ? actions : QList<QAction*>();
 }
 
 int ModalDialog::scaled(int designLength) const

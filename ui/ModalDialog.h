@@ -6,6 +6,8 @@
 #include "ui/PlatformBackend.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 
@@ -28,6 +30,14 @@ public:
     // Runs prepareToShow(), then shows the dialog modally through the
     // platform and returns how it ended.
     ModalResult showModal();
+
+    // For the showings until it is cleared (nullptr): the user can still
+    // look around in area, a part of the window behind the dialog (scroll
+    // it, zoom it with the mouse), and actions, which belong to that window,
+    // run from the dialog's keys too. Everything else behind the dialog
+    // stays as shut as behind any modal dialog.
+    void keepOpenWhileShown(QWidget* area, const QList<QAction*>& actions = {});
+    QWidget* openArea() const { return openArea_; }
 
     // A design length on this screen.
     int scaled(int designLength) const;
@@ -82,6 +92,8 @@ private:
     bool placementsFit() const;
 
     ModalResult modalResult_ = ModalResult::None;
+    QPointer<QWidget> openArea_;
+    QList<QAction*> openActions_;
     int scaleDpi_ = DesignDpi;   // design units an inch; lower where captions need room
     QSize designSize_;
     std::vector<Placement> placements_;

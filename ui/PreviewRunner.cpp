@@ -54,7 +54,7 @@ void PreviewRunner::request(Checked<PreviewRequest> request)
             finished_.reset();
         }
         reported_ = generation;
-        emit pictureReady(QImage(), QString::fromUtf8(request.Refusal()));
+        emit pictureReady(ShownPicture(), QString::fromUtf8(request.Refusal()));
         return;
     }
     newestSettings_ = request.Value().settings;
@@ -159,7 +159,7 @@ void PreviewRunner::work()
             // Most likely no memory for another image: the preview gives
             // up for this showing, the dialog and its command go on.
             outcome->image.reset();
-            outcome->picture = QImage();
+            outcome->picture = ShownPicture();
             outcome->failed = true;
         }
         {
@@ -197,12 +197,12 @@ void PreviewRunner::deliver(uint64_t generation)
     if (outcome->failed) {
         off_ = true;
         result_.reset();
-        emit pictureReady(QImage(), QString());
+        emit pictureReady(ShownPicture(), QString());
         return;
     }
     result_ = std::move(outcome->image);
     resultSettings_ = std::move(outcome->settings);
-    const QImage picture = std::move(outcome->picture);
+    const ShownPicture picture = std::move(outcome->picture);
     const QString refusal = outcome->refusal ? QString::fromUtf8(outcome->refusal) : QString();
     outcome.reset();
     emit pictureReady(picture, refusal);

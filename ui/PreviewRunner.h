@@ -18,8 +18,8 @@
 #include "core/Checked.h"
 #include "core/Document.h"
 #include "ops/ResultImage.h"
+#include "ui/ZoomedPicture.h"
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -81,7 +81,7 @@ class PreviewRunner : public QObject {
     Q_OBJECT
 public:
     // What the window shows of a result, made on the worker's thread.
-    using Present = std::function<QImage(const Image&)>;
+    using Present = std::function<ShownPicture(const Image&)>;
 
     explicit PreviewRunner(Present present, QObject* parent = nullptr);
     ~PreviewRunner() override;
@@ -122,7 +122,7 @@ signals:
     // The picture to show for the newest settings. A null picture stands
     // for the source's own picture: with the refusal's words when the
     // settings are refused, without when the preview is off.
-    void pictureReady(const QImage& picture, const QString& refusal);
+    void pictureReady(const ShownPicture& picture, const QString& refusal);
 
 private:
     // What one computation made.
@@ -130,7 +130,7 @@ private:
         std::optional<PreviewSettings> settings;
         std::optional<Image> image;        // nothing: the settings were refused
         const char* refusal = nullptr;     // why, then
-        QImage picture;
+        ShownPicture picture;
         bool failed = false;
     };
 

@@ -24,6 +24,10 @@ inline constexpr const char* ZoomLevel = "Масштаб: %1 %";
 // top row, counted from the top left corner of the picture, its width and
 // its height.
 inline constexpr const char* SelectionStatus = "Выделение: %1, %2 — %3 × %4";
+// Beside the status line while the mouse is over the picture: the pixel's
+// column and row from the top left corner, its red, green and blue, and the
+// same as one hexadecimal number.
+inline constexpr const char* PointedPixel = "Пиксель: %1, %2 — R: %3, G: %4, B: %5 (#%6)";
 inline constexpr const char* FileFilter = "Файлы Windows Bitmap (*.bmp)|*.bmp|Все файлы (*.*)|*.*";
 inline constexpr const char* FileDefaultExt = "*.bmp";
 // The titles of the open and save dialogs (the desktop's own dialogs show

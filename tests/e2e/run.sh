@@ -23,6 +23,10 @@ WORK=${3:-$(mktemp -d /tmp/bmpedit-e2e-XXXXXX)}
 INSTALLED_BMPEDIT=${4:+$(realpath "$4")}
 mkdir -p "$WORK"
 rm -f "$WORK"/*.png "$WORK"/*.log
+# The editors keep where their windows were put in settings of this run's
+# own, which start empty: the first start is a first start.
+export XDG_CONFIG_HOME="$WORK/config"
+rm -rf "$XDG_CONFIG_HOME"
 
 # The editors run in a home of their own, made afresh: they read none of the
 # user's settings and leave none behind.
@@ -182,6 +186,37 @@ expect_pixel() {
     local seen
     seen=$(pixel "$1" "$2")
     [ "$seen" = "$3" ] || fail "$4: pixel ($1, $2) is ($seen), expected ($3)"
+}
+
+# run_length X Y DX DY "R G B": how many pixels of the colour follow one
+# another in the current screenshot from (X, Y) on, stepping by (DX, DY),
+# one of which is 0.
+run_length() {
+    local geometry
+    if [ "$3" -ne 0 ]; then geometry="2000x1+$1+$2"; else geometry="1x2000+$1+$2"; fi
+    convert "$SHOT" -crop "$geometry" +repage -depth 8 txt:- |
+        awk -v want="$5" 'NR > 1 { split($0, a, "[()]"); split(a[2], c, ",");
+            if (int(c[1]) " " int(c[2]) " " int(c[3]) != want) exit; n++ } END { print n + 0 }'
+}
+
+# picture_fills NAME "R G B": a screenshot (NAME.png) whose picture area
+# holds a square of the colour larger than 512 that fills the area's height
+# (below it the status bar, not the area's dark colour) with the dark area
+# right of it.
+FILLED=0
+picture_fills() {
+    shot "$1" || return 1
+    local width height
+    width=$(run_length "$AREA_X" "$AREA_Y" 1 0 "$2")
+    height=$(run_length "$AREA_X" "$AREA_Y" 0 1 "$2")
+    FILLED=$height
+    [ "$width" -eq "$height" ] && [ "$height" -gt 512 ] &&
+    [ "$(pixel $((AREA_X + width)) "$AREA_Y")" = "$DARK" ] &&
+    [ "$(pixel "$AREA_X" $((AREA_Y + height)))" != "$DARK" ] &&
+    [ "$(pixel $((AREA_X + width)) $((AREA_Y + height - 1)))" = "$DARK" ]
+}
+expect_fill() {
+    poll 15 picture_fills "$@" || fail "$1: the picture does not fill the area's height with a square of ($2)"
 }
 
 # picture_shows NAME WIDTH HEIGHT "R G B": a screenshot (NAME.png) whose
@@ -405,8 +440,8 @@ recover_after_a_kill() {
     no_copy_left || fail "the copy answered No is still there: $(ls "$RECOVERY")"
 }
 
-# outline_at X Y: the pixel (X, Y) of the picture, shown at 1:1, is black or
-# white in a new screenshot: the selection's outline lies on it.
+# outline_at X Y: the pixel (X, Y) of the picture as shown is black or white
+# in a new screenshot: the selection's outline lies on it.
 outline_at() {
     local seen
     shot selection || return 1
@@ -414,8 +449,18 @@ outline_at() {
     [ "$seen" = "0 0 0" ] || [ "$seen" = "$WHITE" ]
 }
 
-# select_crop_and_save: a drag with the mouse from inside the picture to
-# beyond its bottom right corner selects up to that corner; Ctrl+Shift+X
+# shown_size WIDTH HEIGHT: in a new screenshot the picture, of no dark
+# pixel, ends WIDTH pixels right of and HEIGHT below its top left corner.
+shown_size() {
+    shot zoomed || return 1
+    [ "$(pixel $((AREA_X + $1 - 1)) $((AREA_Y + $2 - 1)))" != "$DARK" ] &&
+    [ "$(pixel $((AREA_X + $1)) "$AREA_Y")" = "$DARK" ] &&
+    [ "$(pixel "$AREA_X" $((AREA_Y + $2)))" = "$DARK" ]
+}
+
+# select_crop_and_save: at 300 %, a drag with the mouse from inside the
+# picture to beyond its bottom right corner selects from the pixel corner
+# nearest to where it began up to the picture's corner; Ctrl+Shift+X
 # crops to it and Ctrl+S saves: the file has the bytes of the batch tool's
 # --crop of the same picture. The picture is 37 wide (rows with padding),
 # the crop 7 wide (rows with other padding), and has no black or white
@@ -431,11 +476,15 @@ select_crop_and_save() {
     CAPTION="$(caption_pattern "$picture")$CAPTION_SUFFIX"
     find_window "$CAPTION"
     resize 640 480
-    xdotool mousemove --window "$WINDOW" $((AREA_X + 30)) $((AREA_Y + 10)) mousedown 1 \
-        mousemove --window "$WINDOW" $((AREA_X + 60)) $((AREA_Y + 40)) \
-        mousemove --window "$WINDOW" $((AREA_X + 90)) $((AREA_Y + 70)) mouseup 1
-    poll 10 outline_at 30 10 || fail "no outline at the selection's top left corner"
-    outline_at 36 22 || fail "no outline at the selection's bottom right corner, the picture's"
+    # Three steps in: 150, 200 and 300 %, every pixel a 3 x 3 square. The
+    # drag begins a third of a pixel right of and below corner (30, 10).
+    press ctrl+plus ctrl+plus ctrl+plus
+    poll 10 shown_size 111 69 || fail "the picture was not shown at 300 %, 111 x 69"
+    xdotool mousemove --window "$WINDOW" $((AREA_X + 91)) $((AREA_Y + 31)) mousedown 1 \
+        mousemove --window "$WINDOW" $((AREA_X + 150)) $((AREA_Y + 100)) \
+        mousemove --window "$WINDOW" $((AREA_X + 300)) $((AREA_Y + 200)) mouseup 1
+    poll 10 outline_at 90 30 || fail "no outline at the selection's top left corner"
+    outline_at 110 68 || fail "no outline at the selection's bottom right corner, the picture's"
     press ctrl+shift+x
     press ctrl+s
     poll 15 cmp -s "$picture" "$expected" 2>/dev/null ||
@@ -479,30 +528,98 @@ open_brightness() {
     xdotool windowmove --sync "$WINDOW" 860 640
     press Tab Tab Tab Page_Down
 }
+# end_brightness KEY: ends the brightness dialog with KEY pressed in it, and
+# makes the main window the current one again.
+end_brightness() {
+    find_window "Яркость/контраст"
+    press "$1"
+    poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on $1"
+    WINDOW=$MAIN_WINDOW
+}
 open_brightness
 WINDOW=$MAIN_WINDOW
 expect_picture brightness-preview 256 256 "204 204 204"
 # Esc puts the picture back; nothing to undo.
-find_window "Яркость/контраст"
-press Escape
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Esc"
-WINDOW=$MAIN_WINDOW
+end_brightness Escape
 expect_picture brightness-cancelled 256 256 "$WHITE"
 # OK keeps the previewed picture as one step.
 open_brightness
-press Return
-poll 10 window_gone "Яркость/контраст" || fail "the brightness dialog did not close on Enter"
-WINDOW=$MAIN_WINDOW
+end_brightness Return
 expect_picture brightness-applied 256 256 "204 204 204"
 press ctrl+z
 expect_picture brightness-undone 256 256 "$WHITE"
 
-# Twice the size: every pixel a 2 x 2 square, the picture 512 x 512.
+# Two steps in, 150 % and 200 %: every pixel a 2 x 2 square, the picture
+# 512 x 512. The window goes to the screen's corner, clear of the dialog.
+xdotool windowmove --sync "$WINDOW" 0 0
 resize 800 700
-press ctrl+plus
+press ctrl+plus ctrl+plus
 expect_picture zoomed-in 512 512 "$WHITE"
 press ctrl+0
 expect_picture actual-size 256 256 "$WHITE"
+# Zoom to fit enlarges the picture by whatever factor fills the window.
+press ctrl+shift+j
+expect_fill fitted "$WHITE"
+press ctrl+0
+expect_picture fit-undone 256 256 "$WHITE"
+
+# While the brightness dialog is open, the preview behind it is zoomed by
+# the keys pressed in the dialog and by Ctrl+wheel over the picture.
+open_brightness
+press ctrl+shift+j
+WINDOW=$MAIN_WINDOW
+expect_fill preview-fitted "204 204 204"
+find_window "Яркость/контраст"
+press ctrl+0
+WINDOW=$MAIN_WINDOW
+expect_picture preview-actual-size 256 256 "204 204 204"
+xdotool mousemove --window "$MAIN_WINDOW" $((AREA_X + 100)) $((AREA_Y + 100)) keydown ctrl click 4 keyup ctrl
+expect_picture preview-wheel 384 384 "204 204 204"
+end_brightness Escape
+expect_picture preview-ended 384 384 "$WHITE"
+press ctrl+0
+expect_picture preview-zoom-undone 256 256 "$WHITE"
+
+# The pixel under the mouse is named at the right of the status bar, anew
+# as the mouse moves, and no longer once it is off the picture.
+status_of() {
+    xdotool mousemove --window "$MAIN_WINDOW" "$2" "$3"
+    sleep 0.3
+    shot "$1" || fail "no screenshot"
+    convert "$SHOT" -gravity SouthEast -crop 380x20+0+0 +repage -depth 8 rgb:- | md5sum
+}
+off=$(status_of pixel-off $((AREA_X + 500)) $((AREA_Y + 100)))
+on=$(status_of pixel-on $((AREA_X + 10)) $((AREA_Y + 10)))
+elsewhere=$(status_of pixel-elsewhere $((AREA_X + 200)) $((AREA_Y + 150)))
+off_again=$(status_of pixel-off-again $((AREA_X + 500)) $((AREA_Y + 100)))
+[ "$on" != "$off" ] || fail "no pixel named with the mouse over the picture"
+[ "$elsewhere" != "$on" ] || fail "the pixel named did not follow the mouse"
+[ "$off_again" = "$off" ] || fail "the pixel stayed named with the mouse off the picture"
+
+# The window and a dialog come back where they were put, also after a
+# restart.
+xdotool windowmove --sync "$MAIN_WINDOW" 40 30
+resize 700 600
+press ctrl+b
+find_window "Яркость/контраст"
+xdotool windowmove --sync "$WINDOW" 500 400
+end_brightness Escape
+close
+expect_exit
+at_place() {
+    xdotool getwindowgeometry "$WINDOW" 2>/dev/null | tr -d '\n' |
+        grep -q "Position: $1,$2 .*Geometry: ${3:+$3x$4}"
+}
+start_editor
+find_window "Безымянный$CAPTION_SUFFIX"
+MAIN_WINDOW=$WINDOW
+poll 10 at_place 40 30 700 600 ||
+    fail "the window came back at $(xdotool getwindowgeometry "$WINDOW" | tr '\n' ' '), not 700 x 600 at 40, 30"
+press ctrl+b
+find_window "Яркость/контраст"
+poll 10 at_place 500 400 ||
+    fail "the dialog came back at $(xdotool getwindowgeometry "$WINDOW" | tr '\n' ' '), not at 500, 400"
+end_brightness Escape
 
 close
 expect_exit

@@ -13,8 +13,19 @@ out=build-fuzz
 
 # Configured every time, as the other build folders are, so that a changed
 # list of sources or option takes effect.
-cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$out" -j "$(nproc)" >/dev/null
+# Quiet when it works; the whole output when it does not.
+quietly() {
+    local log
+    log=$(mktemp)
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2; rm -f "$log"
+        echo "The fuzz build failed: $*" >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+quietly cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++
+quietly cmake --build "$out" -j "$(nproc)"
 
 rm -rf "$out/seeds" "$out/artifacts"
 mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"

@@ -89,6 +89,12 @@ T* Only(const QObject* parent)
     return found.front();
 }
 
+// A zoom as a failed comparison prints it: "3/2".
+inline char* toString(const ZoomFactor& zoom)
+{
+    return qstrdup(QByteArray::number(zoom.Num()) + '/' + QByteArray::number(zoom.Den()));
+}
+
 class ImageView;
 class QAction;
 class QMimeData;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QtTest>
 
 #include <algorithm>
@@ -24,13 +25,25 @@
 
 namespace {
 
+// The modal window showing: Qt's, or one of our dialogs that leaves an area
+// of the window behind it open.
+QWidget* shownModal()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<ModalDialog*>(window) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
 // Runs act on the modal window that the next modal call shows, from inside
 // that window's modal loop, once the window is active: a window manager
 // gives a newly shown window the focus, the offscreen platform does not.
 void whenModalShows(std::function<void(QWidget*)> act, int tries = 100)
 {
     QTimer::singleShot(0, [act = std::move(act), tries]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = shownModal();
         if (!modal) {
             if (tries > 0)
                 whenModalShows(std::move(act), tries - 1);
@@ -164,13 +177,19 @@ private slots:
     void focusReturnsToTheControlThatHadIt();
     void focusReturnsToADialogAfterABoxItShowed();
 
+    void dialogShowsWhereItWasLastPut();
+
 private:
+    QTemporaryDir settings_;
     DesktopPlatform desktop_;
 };
 
 void DesktopPlatformTest::initTestCase()
 {
     installRussianTranslations(*qApp);
+    // Where the dialogs were put is kept in settings of this test's own.
+    QVERIFY(settings_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
 }
 
 void DesktopPlatformTest::messageBoxShowsItsKindAndMapsTheAnswer_data()
@@ -324,8 +343,13 @@ void DesktopPlatformTest::modalDialogEndsWithItsResult()
 
     OkCancelDialog dialog(nullptr);
     bool shown = false;
-    // Shown twice: what the first showing ended with does not carry over.
-    for (int showing = 0; showing < 2; ++showing) {
+    // Shown twice: what the first showing ended with does not carry over;
+    // and twice more leaving a window behind it open.
+    QWidget behind;
+    behind.show();
+    for (int showing = 0; showing < 4; ++showing) {
+        if (showing == 2)
+            dialog.keepOpenWhileShown(&behind);
         whenModalShows([&shown, &dialog, ending, button](QWidget* modal) {
             shown = modal == &dialog;
             if (auto* pressed = button.isEmpty() ? nullptr : modal->findChild<QPushButton*>(button))
@@ -467,6 +491,51 @@ void DesktopPlatformTest::focusReturnsToADialogAfterABoxItShowed()
     QCOMPARE(focusAfterBox, dialog.edit);
     QTRY_VERIFY(focused.window.isActiveWindow());
     QCOMPARE(QApplication::focusWidget(), focused.second);
+}
+
+// Centred on the screen the first time, as made; afterwards where the user
+// put it, in the same run and in the next one, also where it leaves an area
+// of the window behind it open; a broken record of it shows it as made.
+void DesktopPlatformTest::dialogShowsWhereItWasLastPut()
+{
+    QFile::remove(settings_.filePath(QStringLiteral("bmpedit/bmpedit.conf")));
+    const QPoint put(37, 29);
+    std::vector<QPoint> shownAt;
+    const auto showAndPut = [&shownAt, put](DesktopPlatform& desktop, ModalDialog& dialog) {
+        whenModalShows([&shownAt, put](QWidget* modal) {
+            shownAt.push_back(modal->pos());
+            modal->move(put);
+            end(modal, Ending::Escape);
+        });
+        desktop.showModal(dialog);
+    };
+    QPoint made;
+    {
+        DesktopPlatform desktop;
+        OkCancelDialog dialog(nullptr);
+        made = dialog.pos();
+        showAndPut(desktop, dialog);
+        showAndPut(desktop, dialog);
+    }
+    {
+        // The next run.
+        DesktopPlatform desktop;
+        OkCancelDialog dialog(nullptr);
+        QWidget behind;
+        dialog.keepOpenWhileShown(&behind);
+        showAndPut(desktop, dialog);
+    }
+    {
+        QFile conf(settings_.filePath(QStringLiteral("bmpedit/bmpedit.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write("[dialogs]\nModalDialog\\x=@Variant(\\0\\0\\x7)\nModalDialog\\y=twenty\n\x01\x02\x03");
+    }
+    {
+        DesktopPlatform desktop;
+        OkCancelDialog dialog(nullptr);
+        showAndPut(desktop, dialog);
+    }
+    QCOMPARE(shownAt, (std::vector<QPoint>{made, put, put, made}));
 }
 
 QTEST_MAIN(DesktopPlatformTest)

@@ -63,6 +63,17 @@ QString SaveFile(QTemporaryDir& dir, const char* name, const ImageDocument& doc)
     return path;
 }
 
+// The zoom steps steps of the ladder away from 1:1.
+ZoomFactor LadderStepsFromOneToOne(int steps)
+{
+    ZoomFactor zoom(1, 1);
+    for (; steps > 0; --steps)
+        zoom = ZoomInStep(zoom);
+    for (; steps < 0; ++steps)
+        zoom = ZoomOutStep(zoom);
+    return zoom;
+}
+
 // The picture point under viewport point p.
 QPointF PictureUnder(QPoint p)
 {
@@ -74,7 +85,7 @@ QPointF PictureUnder(QPoint p)
 class MainWindowViewTest : public QObject {
     Q_OBJECT
 private slots:
-    void zoomStepsByPowersOfTwoWithinTheLimits();
+    void zoomStepsThroughTheLadderWithinTheLimits();
     void zoomChangesOnlyTheView();
     void enlargedPixelsAreSharpSquares_data();
     void enlargedPixelsAreSharpSquares();
@@ -102,7 +113,9 @@ private slots:
     void qtFileDialogShowsItsColumnsWhole();
 };
 
-void MainWindowViewTest::zoomStepsByPowersOfTwoWithinTheLimits()
+// Through the ladder to each limit and back to 1:1, every step with the
+// size it shows the 256 x 256 start-up picture at and the panel's words.
+void MainWindowViewTest::zoomStepsThroughTheLadderWithinTheLimits()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
@@ -110,20 +123,24 @@ void MainWindowViewTest::zoomStepsByPowersOfTwoWithinTheLimits()
     QVERIFY(ZoomLabel()->isHidden());
     const struct {
         const char* action;
-        QSize viewSize;
+        int side;
         const char* label;
     } steps[] = {
-        {"zoomInAction", {512, 512}, "Масштаб: 200 %"},    {"zoomInAction", {1024, 1024}, "Масштаб: 400 %"},
-        {"zoomInAction", {2048, 2048}, "Масштаб: 800 %"},   {"zoomInAction", {4096, 4096}, "Масштаб: 1600 %"},
-        {"zoomInAction", {4096, 4096}, "Масштаб: 1600 %"},  {"actualSizeAction", {256, 256}, nullptr},
-        {"zoomOutAction", {128, 128}, "Масштаб: 50 %"},     {"zoomOutAction", {64, 64}, "Масштаб: 25 %"},
-        {"zoomOutAction", {32, 32}, "Масштаб: 12,5 %"},     {"zoomOutAction", {16, 16}, "Масштаб: 6,25 %"},
-        {"zoomOutAction", {16, 16}, "Масштаб: 6,25 %"},     {"zoomInAction", {32, 32}, "Масштаб: 12,5 %"},
-        {"actualSizeAction", {256, 256}, nullptr},
+        {"zoomInAction", 384, "Масштаб: 150 %"},   {"zoomInAction", 512, "Масштаб: 200 %"},
+        {"zoomInAction", 768, "Масштаб: 300 %"},   {"zoomInAction", 1024, "Масштаб: 400 %"},
+        {"zoomInAction", 1536, "Масштаб: 600 %"},  {"zoomInAction", 2048, "Масштаб: 800 %"},
+        {"zoomInAction", 3072, "Масштаб: 1200 %"}, {"zoomInAction", 4096, "Масштаб: 1600 %"},
+        {"zoomInAction", 4096, "Масштаб: 1600 %"}, {"actualSizeAction", 256, nullptr},
+        {"zoomOutAction", 171, "Масштаб: 66,7 %"}, {"zoomOutAction", 128, "Масштаб: 50 %"},
+        {"zoomOutAction", 85, "Масштаб: 33,3 %"},  {"zoomOutAction", 64, "Масштаб: 25 %"},
+        {"zoomOutAction", 43, "Масштаб: 16,7 %"},  {"zoomOutAction", 32, "Масштаб: 12,5 %"},
+        {"zoomOutAction", 21, "Масштаб: 8,33 %"},  {"zoomOutAction", 16, "Масштаб: 6,25 %"},
+        {"zoomOutAction", 16, "Масштаб: 6,25 %"},  {"zoomInAction", 21, "Масштаб: 8,33 %"},
+        {"actualSizeAction", 256, nullptr},
     };
     for (const auto& step : steps) {
         Action(step.action)->trigger();
-        QCOMPARE(View()->size(), step.viewSize);
+        QCOMPARE(View()->size(), QSize(step.side, step.side));
         if (step.label) {
             QVERIFY(ZoomLabel()->isVisible());
             QCOMPARE(ZoomLabel()->text(), QString::fromUtf8(step.label));
@@ -157,11 +174,11 @@ void MainWindowViewTest::zoomChangesOnlyTheView()
         return ModalResult::None;
     });
     Action("scaleAction")->trigger();
-    QCOMPARE(Editor().zoomStep(), 2);
-    QCOMPARE(View()->size(), QSize(40, 12));
+    QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
+    QCOMPARE(View()->size(), QSize(20, 6));
     QCOMPARE(Status(), QStringLiteral("Ширина: 10, Высота: 3"));
     Editor().undo();
-    QCOMPARE(View()->size(), QSize(24, 20));
+    QCOMPARE(View()->size(), QSize(12, 10));
     // What is saved does not depend on the zoom.
     const QString saved = dir.filePath(QStringLiteral("saved.bmp"));
     QVERIFY(Editor().saveFile(saved.toStdString()));
@@ -172,22 +189,23 @@ void MainWindowViewTest::zoomChangesOnlyTheView()
 
 void MainWindowViewTest::enlargedPixelsAreSharpSquares_data()
 {
-    QTest::addColumn<int>("step");
-    for (int step = 1; step <= 4; ++step)
-        QTest::newRow(qPrintable(QStringLiteral("x%1").arg(1 << step))) << step;
+    QTest::addColumn<int>("factor");
+    for (int factor : {2, 3, 4, 6, 8, 12, 16})
+        QTest::newRow(qPrintable(QStringLiteral("x%1").arg(factor))) << factor;
 }
 
 // The view as painted: every pixel of the picture fills a square of
-// 2^step screen pixels exactly, wherever the repaint starts and ends.
+// factor x factor screen pixels exactly, wherever the repaint starts and
+// ends.
 void MainWindowViewTest::enlargedPixelsAreSharpSquares()
 {
-    QFETCH(int, step);
+    QFETCH(int, factor);
     ScriptedPlatform platform;
     EditorFixture fixture;
     Editor().setDocument(testimg::RandomDocument(13, 7, 3));
-    View()->setZoomStep(step);
+    View()->setZoom(ZoomFactor(factor, 1));
     const QImage picture = View()->picture();
-    const int k = 1 << step;
+    const int k = factor;
     QCOMPARE(View()->size(), picture.size() * k);
     // Odd pieces, as scrolling exposes them.
     QImage shown(View()->size(), QImage::Format_RGB32);
@@ -213,13 +231,13 @@ void MainWindowViewTest::reducedPictureIsAveraged()
         for (int32_t x = 0; x < 64; ++x)
             testimg::SetRgb(stripes, x, y, x % 2 ? 0xFFFFFF : 0x000000);
     Editor().setDocument(std::move(stripes));
-    for (int step = -1; step >= -4; --step) {
-        View()->setZoomStep(step);
-        QCOMPARE(View()->size(), QSize(64 >> -step, 64 >> -step));
+    for (int divisor : {2, 4, 8, 16}) {
+        View()->setZoom(ZoomFactor(1, divisor));
+        QCOMPARE(View()->size(), QSize(64 / divisor, 64 / divisor));
         const QImage shown = View()->grab().toImage();
         for (const QPoint p : {QPoint(0, 0), QPoint(View()->width() - 1, View()->height() / 2)}) {
             const int grey = qGray(shown.pixel(p));
-            QVERIFY2(grey > 96 && grey < 160, qPrintable(QStringLiteral("step %1: %2").arg(step).arg(grey)));
+            QVERIFY2(grey > 96 && grey < 160, qPrintable(QStringLiteral("1/%1: %2").arg(divisor).arg(grey)));
         }
     }
 }
@@ -256,18 +274,18 @@ void MainWindowViewTest::zoomKeepsThePointUnderTheWheelOrTheMiddle()
     } else {
         Action(steps > 0 ? "zoomInAction" : "zoomOutAction")->trigger();
     }
-    QCOMPARE(Editor().zoomStep(), steps);
+    QCOMPARE(Editor().zoom(), LadderStepsFromOneToOne(steps));
     const QPointF after = PictureUnder(anchor);
     // Within a screen pixel of the new zoom.
-    const double tolerance = 1.0 / std::min(1.0, std::ldexp(1.0, steps)) + 0.01;
+    const double tolerance = 1.0 / std::min(1.0, Editor().zoom().Percent() / 100) + 0.01;
     QVERIFY2(std::abs(after.x() - before.x()) <= tolerance && std::abs(after.y() - before.y()) <= tolerance,
              qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
 }
 
 void MainWindowViewTest::separateWheelTurnsAddUpToWholeSteps_data()
 {
-    // The angle of each Ctrl+wheel event in turn (120 is a notch); the zoom
-    // step after them.
+    // The angle of each Ctrl+wheel event in turn (120 is a notch); the steps
+    // of the ladder they make.
     QTest::addColumn<QList<int>>("turns");
     QTest::addColumn<int>("steps");
     QTest::newRow("two notches in") << QList<int>{120, 120} << 2;
@@ -291,7 +309,7 @@ void MainWindowViewTest::separateWheelTurnsAddUpToWholeSteps()
                           Qt::ControlModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &event);
     }
-    QCOMPARE(Editor().zoomStep(), steps);
+    QCOMPARE(Editor().zoom(), LadderStepsFromOneToOne(steps));
 }
 
 void MainWindowViewTest::droppedFileOpensLikeOpen()
@@ -410,7 +428,7 @@ void MainWindowViewTest::droppedFileThatFailsLeavesEverything()
     QCOMPARE(platform.messages[1].kind, MessageKind::Error);
     QVERIFY(testimg::SameImage(Editor().document(), black));
     QVERIFY(Editor().isModified());
-    QCOMPARE(Editor().zoomStep(), 1);
+    QCOMPARE(Editor().zoom(), ZoomFactor(3, 2));
     Editor().undo();
     QVERIFY(testimg::SameImage(Editor().document(), white));
 }
@@ -597,13 +615,13 @@ void MainWindowViewTest::busyCursorIsOnWhileTheWorkRuns()
     struct State {
         std::vector<uint8_t> document;
         QImage picture;
-        int zoom = 0;
+        ZoomFactor zoom;
         qint64 savedSize = -1;
         bool operator==(const State&) const = default;
     };
     auto now = [&saved] {
         const QFileInfo file(saved);
-        return State{testimg::Bytes(Editor().document()), Editor().picture(), Editor().zoomStep(),
+        return State{testimg::Bytes(Editor().document()), Editor().picture(), Editor().zoom(),
                      file.exists() ? file.size() : -1};
     };
     if (command == "undo" || command == "redo")

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -99,9 +100,45 @@ int ThreadCount()
     return static_cast<int>(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The editor shown in a small window, with a random picture larger than its
+// view.
+void ShowSmallEditor()
+{
+    Editor().resize(360, 320);
+    Editor().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
+    Editor().setDocument(testimg::RandomDocument(301, 203, 6));
+}
+
+// The view as painted.
+QImage Painted()
+{
+    return View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// doc as the view paints it at zoom.
+QImage PaintedAt(const ImageDocument& doc, ZoomFactor zoom)
+{
+    ZoomedPicture zoomed;
+    zoomed.setZoom(zoom);
+    zoomed.setPicture(presentImage(doc));
+    QImage painted(zoomed.shownSize(), QImage::Format_RGB32);
+    QPainter painter(&painted);
+    zoomed.paint(painter, painted.rect());
+    return painted;
+}
+
 QString StatusText()
 {
     return Child<QLabel>(&Editor(), "statusLabel")->text();
+}
+
+// The second panel of the status bar: why OK would refuse the settings,
+// while it would; hidden otherwise.
+QString RefusalPanel()
+{
+    const QLabel* panel = Child<QLabel>(&Editor(), "refusalLabel");
+    return panel->isVisible() ? panel->text() : QString();
 }
 
 QPoint ScrollPosition()
@@ -236,6 +273,7 @@ private slots:
     void filterSettingsShowTheBatchBytes();
     void reopenedFilterDialogPreviewsItsKeptKernelAtOnce();
     void rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused();
+    void previewFollowsTheZoomAndTheScroll();
     void cancelPutsThePictureBackAndLeavesNoStep_data();
     void cancelPutsThePictureBackAndLeavesNoStep();
     void okIsOneStepWhoseRedoIsThePreview_data();
@@ -350,12 +388,9 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
 {
     ScriptedPlatform platform;
     EditorFixture fixture;
-    Editor().resize(360, 320);
-    Editor().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Editor()));
-    Editor().setDocument(testimg::RandomDocument(301, 203, 6));
+    ShowSmallEditor();
     SetBackColor(0x336699);
-    Child<ImageArea>(&Editor(), "scrollArea")->zoomBy(1, QPoint(0, 0));
+    Child<ImageArea>(&Editor(), "scrollArea")->setZoom(ZoomFactor(2, 1), QPoint(0, 0));
     auto* area = Child<QScrollArea>(&Editor(), "scrollArea");
     // Further right than the turned picture reaches.
     area->horizontalScrollBar()->setValue(150);
@@ -400,13 +435,15 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
                 QCOMPARE(Editor().picture(), before);
                 QCOMPARE(StatusText(), sizeBefore);
                 QCOMPARE(Preview()->refusal(), QString::fromUtf8(step.refusal));
+                QCOMPARE(RefusalPanel(), QString::fromUtf8(step.refusal));
             } else {
                 QCOMPARE(Editor().picture(), BatchPicture(source, step.batch));
                 QCOMPARE(Preview()->refusal(), QString());
+                QCOMPARE(RefusalPanel(), QString());
             }
             // The same size or larger: the view stays where it was.
             QCOMPARE(ScrollPosition(), scrolled);
-            QCOMPARE(Editor().zoomStep(), 1);
+            QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
         }
         // The grown picture, its size in the status line; the document keeps
         // its own.
@@ -416,14 +453,14 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
         QCOMPARE(Editor().picture().size(), QSize(203, 301));
         QCOMPARE(StatusText(), QStringLiteral("Ширина: 203, Высота: 301"));
         QVERIFY(testimg::SameImage(Editor().document(), source));
-        QCOMPARE(Editor().zoomStep(), 1);
+        QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
     }, ModalResult::Cancel));
     Action("rotateAction")->trigger();
     QVERIFY(platform.dialogs.empty());
     QCOMPARE(Editor().picture(), before);
     QCOMPARE(StatusText(), sizeBefore);
     QCOMPARE(ScrollPosition(), scrolled);
-    QCOMPARE(Editor().zoomStep(), 1);
+    QCOMPARE(Editor().zoom(), ZoomFactor(2, 1));
 
     // A rotation too large for the limit shows the document and says why in
     // the words of OK's message, which shows only at OK.
@@ -437,6 +474,7 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
         QCOMPARE(Editor().picture(), largeBefore);
         QVERIFY(platform.messages.empty());
         refusal = Preview()->refusal();
+        QCOMPARE(RefusalPanel(), refusal);
         Child<QPushButton>(&form, "okButton")->click();
     }, ModalResult::None));
     Action("rotateAction")->trigger();
@@ -445,9 +483,52 @@ void PreviewTest::rotateSettingsShowTheBatchBytesOrTheDocumentWhenRefused()
                                                        "изображения превышают 2048 x 2048"));
     QCOMPARE(refusal, platform.messages[0].text);
     QCOMPARE(Preview()->refusal(), QString());   // the showing is over
+    QCOMPARE(RefusalPanel(), QString());
     QVERIFY(testimg::SameImage(Editor().document(), large));
     QCOMPARE(Editor().picture(), largeBefore);
     QVERIFY(platform.unexpected.isEmpty());
+}
+
+// While the dialog is open the user zooms and scrolls the picture: the
+// preview is painted at the view's zoom whether it was made at it or
+// before it changed, and each new one, and the document's own after
+// Cancel, comes where the user scrolled.
+void PreviewTest::previewFollowsTheZoomAndTheScroll()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    ShowSmallEditor();
+    const ImageDocument source = testimg::Copy(Editor().document());
+    auto* area = Child<ImageArea>(&Editor(), "scrollArea");
+    area->setZoom(ZoomFactor(1, 2), QPoint(0, 0));
+    platform.dialogs.push_back(Script([&](ModalDialog& form) {
+        auto& dlg = dynamic_cast<BrightnessDialog&>(form);
+        auto* slider = Child<QSlider>(&dlg, "brightnessSlider");
+        slider->setValue(-35);
+        QVERIFY(Settled());
+        std::optional<ImageDocument> made = Batch(source, ToneSteps(dlg));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(1, 2)));
+        area->setZoom(ZoomFactor(1, 3), QPoint(0, 0));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(1, 3)));
+        slider->setValue(20);
+        QVERIFY(Settled());
+        made = Batch(source, ToneSteps(dlg));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(1, 3)));
+        area->setZoom(ZoomFactor(3, 2), QPoint(0, 0));
+        area->horizontalScrollBar()->setValue(40);
+        area->verticalScrollBar()->setValue(20);
+        slider->setValue(-10);
+        QVERIFY(Settled());
+        made = Batch(source, ToneSteps(dlg));
+        QCOMPARE(Painted(), PaintedAt(*made, ZoomFactor(3, 2)));
+        QCOMPARE(ScrollPosition(), QPoint(40, 20));
+        QVERIFY(testimg::SameImage(Editor().document(), source));
+    }, ModalResult::Cancel));
+    Action("brightnessContrastAction")->trigger();
+    QVERIFY(platform.dialogs.empty());
+    QCOMPARE(Painted(), PaintedAt(source, ZoomFactor(3, 2)));
+    QCOMPARE(ScrollPosition(), QPoint(40, 20));
+    QVERIFY(testimg::SameImage(Editor().document(), source));
 }
 
 void PreviewTest::cancelPutsThePictureBackAndLeavesNoStep_data()
@@ -636,7 +717,7 @@ void PreviewTest::newestSettingsWinAndStaleResultsAreDropped()
     QCoreApplication::processEvents();
     QCOMPARE(computations.load(), 2);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0][0].value<QImage>().pixel(0, 0), qRgb(51, 51, 51));
+    QCOMPARE(shown[0][0].value<ShownPicture>().upright.pixel(0, 0), qRgb(51, 51, 51));
     QVERIFY(!runner.takeResult(GreySettings(1)));
     QVERIFY(!runner.takeResult(GreySettings(51)));   // the mismatch dropped it
     // The same settings again need no computation; the result is kept for
@@ -703,7 +784,7 @@ void PreviewTest::aFailedComputationTurnsThePreviewOffForTheShowing()
                                   }});
     QVERIFY(QTest::qWaitFor([&runner] { return runner.isOff(); }, 5000));
     QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0][0].value<QImage>().isNull());   // the document's own picture
+    QVERIFY(shown[0][0].value<ShownPicture>().isNull());   // the document's own picture
     QVERIFY(shown[0][1].toString().isEmpty());        // and no refusal: nothing was refused
     runner.request(GreyRequest(7, computations));
     QVERIFY(runner.isSettled());
@@ -715,7 +796,7 @@ void PreviewTest::aFailedComputationTurnsThePreviewOffForTheShowing()
     runner.request(GreyRequest(7, computations));
     QVERIFY(QTest::qWaitFor([&runner] { return runner.isSettled(); }, 5000));
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1][0].value<QImage>().pixel(0, 0), qRgb(7, 7, 7));
+    QCOMPARE(shown[1][0].value<ShownPicture>().upright.pixel(0, 0), qRgb(7, 7, 7));
     runner.stop();
 }
 

@@ -33,6 +33,8 @@
 #include <functional>
 #include <optional>
 
+Q_DECLARE_METATYPE(ZoomFactor)
+
 namespace {
 
 ImageArea* Area()
@@ -144,7 +146,7 @@ private slots:
 
 void SelectionTest::dragSelectsWholePixels_data()
 {
-    QTest::addColumn<int>("zoomStep");
+    QTest::addColumn<ZoomFactor>("zoom");
     QTest::addColumn<QPoint>("scroll");
     QTest::addColumn<QPoint>("from");
     QTest::addColumn<QPoint>("to");
@@ -152,27 +154,35 @@ void SelectionTest::dragSelectsWholePixels_data()
     // A 300 x 200 picture. The points are the viewport's; each corner goes
     // to the picture corner nearest to it.
     const QPoint top(0, 0);
-    QTest::newRow("1:1") << 0 << top << QPoint(50, 40) << QPoint(150, 120)
+    const ZoomFactor one(1, 1), quarter(1, 4), three(3, 1), sixteen(16, 1);
+    QTest::newRow("1:1") << one << top << QPoint(50, 40) << QPoint(150, 120)
                          << std::optional(QRect(50, 40, 100, 80));
-    QTest::newRow("1:1, up and to the left") << 0 << top << QPoint(150, 120) << QPoint(50, 40)
+    QTest::newRow("1:1, up and to the left") << one << top << QPoint(150, 120) << QPoint(50, 40)
                                              << std::optional(QRect(50, 40, 100, 80));
     QTest::newRow("1:1, past the right and bottom edges")
-        << 0 << top << QPoint(250, 150) << QPoint(420, 330) << std::optional(QRect(250, 150, 50, 50));
+        << one << top << QPoint(250, 150) << QPoint(420, 330) << std::optional(QRect(250, 150, 50, 50));
     QTest::newRow("1:1, past the left and top edges, beyond the window")
-        << 0 << top << QPoint(20, 30) << QPoint(-400, -300) << std::optional(QRect(0, 0, 20, 30));
+        << one << top << QPoint(20, 30) << QPoint(-400, -300) << std::optional(QRect(0, 0, 20, 30));
     QTest::newRow("1:1, straight down: no width, no selection")
-        << 0 << top << QPoint(20, 30) << QPoint(20, 130) << std::optional<QRect>();
+        << one << top << QPoint(20, 30) << QPoint(20, 130) << std::optional<QRect>();
     // Every shown pixel four picture pixels wide and high.
-    QTest::newRow("1/4") << -2 << top << QPoint(10, 5) << QPoint(30, 25) << std::optional(QRect(40, 20, 80, 80));
+    QTest::newRow("1/4") << quarter << top << QPoint(10, 5) << QPoint(30, 25) << std::optional(QRect(40, 20, 80, 80));
     QTest::newRow("1/4, beyond the picture to the whole of it")
-        << -2 << top << QPoint(0, 0) << QPoint(90, 70) << std::optional(QRect(0, 0, 300, 200));
+        << quarter << top << QPoint(0, 0) << QPoint(90, 70) << std::optional(QRect(0, 0, 300, 200));
+    // Every picture pixel a square of 3: 20 / 3 = 6.67 goes to corner 7,
+    // 10 / 3 = 3.33 to corner 3.
+    QTest::newRow("3") << three << top << QPoint(20, 10) << QPoint(100, 61) << std::optional(QRect(7, 3, 26, 17));
+    QTest::newRow("3, scrolled") << three << QPoint(300, 120) << QPoint(20, 10) << QPoint(100, 61)
+                                 << std::optional(QRect(107, 43, 26, 17));
+    QTest::newRow("3, past the right and bottom edges, beyond the window")
+        << three << QPoint(300, 100) << QPoint(500, 400) << QPoint(700, 600) << std::optional(QRect(267, 167, 33, 33));
     // Every picture pixel a square of 16: 20 / 16 = 1.25 goes to corner 1,
     // 60 / 16 = 3.75 to corner 4.
-    QTest::newRow("16") << 4 << top << QPoint(20, 10) << QPoint(100, 60) << std::optional(QRect(1, 1, 5, 3));
+    QTest::newRow("16") << sixteen << top << QPoint(20, 10) << QPoint(100, 60) << std::optional(QRect(1, 1, 5, 3));
     QTest::newRow("16, a drag inside one pixel selects nothing")
-        << 4 << top << QPoint(17, 17) << QPoint(23, 23) << std::optional<QRect>();
+        << sixteen << top << QPoint(17, 17) << QPoint(23, 23) << std::optional<QRect>();
     // Scrolled by (1600, 800), 100 and 50 pixels' width.
-    QTest::newRow("16, scrolled") << 4 << QPoint(1600, 800) << QPoint(20, 10) << QPoint(100, 60)
+    QTest::newRow("16, scrolled") << sixteen << QPoint(1600, 800) << QPoint(20, 10) << QPoint(100, 60)
                                   << std::optional(QRect(101, 51, 5, 3));
 }
 
@@ -180,7 +190,7 @@ void SelectionTest::dragSelectsWholePixels_data()
 // selection, its panel and the untouched status line and image.
 void SelectionTest::dragSelectsWholePixels()
 {
-    QFETCH(int, zoomStep);
+    QFETCH(ZoomFactor, zoom);
     QFETCH(QPoint, scroll);
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
@@ -191,7 +201,8 @@ void SelectionTest::dragSelectsWholePixels()
     const ImageDocument source = testimg::RandomDocument(300, 200, 3);
     Load(dir, source);
     ShowEditor();
-    Area()->zoomBy(zoomStep, QPoint(0, 0));
+    Area()->setZoom(zoom, QPoint(0, 0));
+    QCOMPARE(Area()->zoom(), zoom);
     Area()->horizontalScrollBar()->setValue(scroll.x());
     Area()->verticalScrollBar()->setValue(scroll.y());
     QCOMPARE(QPoint(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value()), scroll);
@@ -255,15 +266,20 @@ void SelectionTest::keysAndClicksSelectAllOrNothing()
 
 void SelectionTest::outlineLiesOverThePictureNotInIt_data()
 {
-    QTest::addColumn<int>("zoomStep");
+    QTest::addColumn<ZoomFactor>("zoom");
     QTest::addColumn<QRect>("selection");
     QTest::addColumn<QRect>("outline");   // the view pixels it covers
-    QTest::newRow("1:1") << 0 << QRect(50, 40, 100, 80) << QRect(50, 40, 100, 80);
-    QTest::newRow("1:1, one pixel") << 0 << QRect(7, 9, 1, 1) << QRect(7, 9, 1, 1);
-    QTest::newRow("1:1, the whole picture") << 0 << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
-    QTest::newRow("1/4") << -2 << QRect(40, 20, 80, 80) << QRect(10, 5, 20, 20);
-    QTest::newRow("1/4, one pixel, still seen") << -2 << QRect(41, 21, 1, 1) << QRect(10, 5, 1, 1);
-    QTest::newRow("16") << 4 << QRect(1, 1, 5, 3) << QRect(16, 16, 80, 48);
+    const ZoomFactor one(1, 1);
+    QTest::newRow("1:1") << one << QRect(50, 40, 100, 80) << QRect(50, 40, 100, 80);
+    QTest::newRow("1:1, one pixel") << one << QRect(7, 9, 1, 1) << QRect(7, 9, 1, 1);
+    QTest::newRow("1:1, the whole picture") << one << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
+    QTest::newRow("1/4") << ZoomFactor(1, 4) << QRect(40, 20, 80, 80) << QRect(10, 5, 20, 20);
+    QTest::newRow("1/4, one pixel, still seen") << ZoomFactor(1, 4) << QRect(41, 21, 1, 1) << QRect(10, 5, 1, 1);
+    // 300 x 200 shown 200 x 133: the shown pixels that hold the centres of
+    // picture pixels 3 to 5 are 2 and 3 across and down.
+    QTest::newRow("2/3") << ZoomFactor(2, 3) << QRect(3, 3, 3, 3) << QRect(2, 2, 2, 2);
+    QTest::newRow("3") << ZoomFactor(3, 1) << QRect(7, 3, 26, 17) << QRect(21, 9, 78, 51);
+    QTest::newRow("16") << ZoomFactor(16, 1) << QRect(1, 1, 5, 3) << QRect(16, 16, 80, 48);
 }
 
 // On a grey picture, the pixels the outline covers are black or white, with
@@ -271,7 +287,7 @@ void SelectionTest::outlineLiesOverThePictureNotInIt_data()
 // the document and the picture the window keeps hold no trace of it.
 void SelectionTest::outlineLiesOverThePictureNotInIt()
 {
-    QFETCH(int, zoomStep);
+    QFETCH(ZoomFactor, zoom);
     QFETCH(QRect, selection);
     QFETCH(QRect, outline);
     ScriptedPlatform platform;
@@ -279,7 +295,7 @@ void SelectionTest::outlineLiesOverThePictureNotInIt()
     ShowBlankImage(300, 200, 0x808080);
     const ImageDocument grey = testimg::Copy(Editor().document());
     ShowEditor();
-    Area()->zoomBy(zoomStep, QPoint(0, 0));
+    Area()->setZoom(zoom, QPoint(0, 0));
     Area()->setSelection(selection);
 
     // The outline and a few pixels around it.
@@ -362,7 +378,7 @@ void SelectionTest::screenFollowsTheDrag()
     EditorFixture fixture;
     ShowBlankImage(300, 200, 0x808080);
     ShowEditor();
-    Area()->zoomBy(1, QPoint(0, 0));   // each picture pixel 2 x 2
+    Area()->setZoom(ZoomFactor(2, 1), QPoint(0, 0));   // each picture pixel 2 x 2
     // The part of the view on screen, in the view's coordinates.
     const QRect visible = View()->visibleRegion().boundingRect();
     QVERIFY(visible.contains(QRect(0, 0, 300, 250)));
