@@ -33,6 +33,11 @@ ImageArea::ImageArea(QWidget* parent) : QScrollArea(parent)
     // technology reads the picture's name and size; the keys the picture
     // leaves alone scroll the area as before.
     setFocusProxy(view_);
+    // Qt gives the focus to a widget with a proxy only where the proxy
+    // takes it too: the picture takes it as the area does (a click, Tab,
+    // the window becoming active), or Space, which holds a pan, would reach
+    // the area only after a call to setFocus().
+    view_->setFocusPolicy(focusPolicy());
     viewport()->setMouseTracking(true);
     connect(view_, &ImageView::shownChanged, this, &ImageArea::updatePointedPixel);
     connect(view_, &ImageView::selectionChanged, this, &ImageArea::selectionChanged);

@@ -10,12 +10,14 @@
 #include "ui/PictureContextMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -136,6 +138,7 @@ private slots:
     void homeAndEndScrollToTheCorners();
     void draggingPansThePicture_data();
     void draggingPansThePicture();
+    void spaceReachesThePictureTheUserFocused();
     void pixelPanelNamesThePixelUnderTheMouse();
     void contextMenuOpens_data();
     void contextMenuOpens();
@@ -279,6 +282,36 @@ void ImageAreaTest::draggingPansThePicture()
     // After the drag the mouse moves without moving the picture.
     QTest::mouseMove(Viewport(), from);
     QCOMPARE(QPoint(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value()), scroll);
+    QVERIFY(platform.messages.empty());
+}
+
+// The focus as the user gives it, never set by the test: the window
+// becoming active puts it on the picture, and so does a click on the
+// picture after it went elsewhere; Space pressed there, then the left button
+// dragged, pans. Everything goes through the window, as the window system's
+// events do.
+void ImageAreaTest::spaceReachesThePictureTheUserFocused()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(1500, 1400, 4));
+    ShowEditor();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(View()));
+    View()->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    QWindow* const window = Editor().windowHandle();
+    const auto inWindow = [](QPoint p) { return Viewport()->mapTo(&Editor(), p); };
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(QPoint(100, 100)));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(View()));
+
+    QTest::keyPress(window, Qt::Key_Space);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(QPoint(200, 150)));
+    QTest::mouseMove(window, inWindow(QPoint(180, 140)));
+    QTest::mouseMove(window, inWindow(QPoint(160, 120)));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(QPoint(160, 120)));
+    QTest::keyRelease(window, Qt::Key_Space);
+    QCOMPARE(QPoint(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value()), QPoint(40, 30));
+    QCOMPARE(Area()->selection(), std::optional<QRect>());
     QVERIFY(platform.messages.empty());
 }
 
