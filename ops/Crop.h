@@ -21,12 +21,16 @@ struct CropSettings {
 // a picture of width x height pixels. No sum overflows, whatever the values.
 bool CropFits(const CropSettings& rect, int32_t width, int32_t height);
 
-// Replaces the image by the pixels inside rect, which must fit it (CropFits):
-// the result is rect.Width x rect.Height pixels, its top-left pixel the one
-// at (rect.X, rect.Y) of the picture as shown, so its bottom stored row is
-// stored row height - rect.Y - rect.Height of the image. The pixels are
-// copied as they are; the result is a new image with the headers a new image
-// gets and zero padding (its own, for its width), installed whole; the old
-// buffer is released. Throws std::invalid_argument when rect does not fit,
-// std::bad_alloc when the buffer cannot be had; the image is then unchanged.
+// The pixels of source inside rect, which must fit it (CropFits), as a new
+// image: rect.Width x rect.Height pixels, its top-left pixel the one at
+// (rect.X, rect.Y) of the picture as shown, so its bottom stored row is
+// stored row height - rect.Y - rect.Height of source. The pixels are copied
+// as they are; the result has the headers a new image gets and zero padding
+// (its own, for its width). source is not changed. Throws
+// std::invalid_argument when rect does not fit, std::bad_alloc when the
+// buffer cannot be had.
+Image CroppedImage(const Image& source, const CropSettings& rect);
+
+// Replaces the image by CroppedImage(image, rect), installed whole; the old
+// buffer is released. On an exception the image is unchanged.
 void CropImage(Image& image, const CropSettings& rect);

@@ -83,6 +83,21 @@ inline int32_t ReducedRunStart(int32_t shown, int32_t length, int32_t shownLengt
     return static_cast<int32_t>((numerator + 2 * int64_t{shownLength} - 1) / (2 * int64_t{shownLength}));
 }
 
+// The shown pixels that stand for picture pixels first .. first + count - 1
+// (count >= 1, all inside the picture): enlarged or at 1:1 (shownLength >=
+// length), those whose centres lie over them; reduced, those their centres
+// lie in. Begin is the first, End one past the last; never empty.
+struct ShownSpan {
+    int32_t Begin = 0;
+    int32_t End = 0;
+};
+inline ShownSpan ShownSpanOf(int32_t first, int32_t count, int32_t length, int32_t shownLength)
+{
+    if (shownLength >= length)
+        return {ReducedRunStart(first, shownLength, length), ReducedRunStart(first + count, shownLength, length)};
+    return {PictureIndex(first, shownLength, length), PictureIndex(first + count - 1, shownLength, length) + 1};
+}
+
 // 24-bit pixels (blue, green, red) in rows, the top row of the picture as
 // shown first: Top points at it and each next row lies Stride bytes on
 // (negative for a buffer stored bottom-up).

@@ -33,7 +33,8 @@ const char* const keysHelp =
     "Keys besides those shown in the menus:\n"
     "  Ctrl+Z                  undo the last image command\n"
     "  Ctrl+Y, Ctrl+Shift+Z    redo\n"
-    "  Ctrl+C, Ctrl+Ins        copy the whole picture to the clipboard\n"
+    "  Ctrl+C, Ctrl+Ins        copy the selection, or the whole picture without\n"
+    "                          one, to the clipboard\n"
     "  Ctrl+V, Shift+Ins       paste the clipboard's image as a new picture\n"
     "  Ctrl++, Ctrl+=          zoom in one step (6.25, 8.33, 12.5, 16.7, 25, 33.3,\n"
     "                          50, 66.7, 100, 150, 200, 300, 400, 600, 800, 1200,\n"
@@ -46,10 +47,16 @@ const char* const keysHelp =
     "  middle button drag,     move the picture with the mouse\n"
     "  Space+left button drag\n"
     "  Home, End               scroll to the picture's top left, bottom right\n"
+    "  left mouse button drag  select a rectangle of the picture\n"
+    "  Ctrl+A                  select the whole picture\n"
+    "  Esc                     remove the selection (also a click on the picture)\n"
+    "  Ctrl+Shift+X            crop the picture to the selection\n"
     "  Menu, Shift+F10         the context menu of the picture (also the right\n"
     "                          mouse button), which lists most of these keys\n"
-    "The zoom keys, the wheel and dragging also work on the picture behind\n"
-    "the brightness, filter and rotate dialogs while they are open.\n";
+    "The zoom keys, the wheel and dragging to move the picture also work on\n"
+    "the picture behind the brightness, filter and rotate dialogs while they\n"
+    "are open; those dialogs act on the whole picture, and the selection is\n"
+    "not shown until they close.\n";
 
 void addQtOptions(QCommandLineParser& parser)
 {

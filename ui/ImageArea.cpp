@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -32,8 +33,14 @@ ImageArea::ImageArea(QWidget* parent) : QScrollArea(parent)
     // technology reads the picture's name and size; the keys the picture
     // leaves alone scroll the area as before.
     setFocusProxy(view_);
+    // Qt gives the focus to a widget with a proxy only where the proxy
+    // takes it too: the picture takes it as the area does (a click, Tab,
+    // the window becoming active), or Space, which holds a pan, would reach
+    // the area only after a call to setFocus().
+    view_->setFocusPolicy(focusPolicy());
     viewport()->setMouseTracking(true);
     connect(view_, &ImageView::shownChanged, this, &ImageArea::updatePointedPixel);
+    connect(view_, &ImageView::selectionChanged, this, &ImageArea::selectionChanged);
 }
 
 ZoomFactor ImageArea::zoom() const
@@ -162,8 +169,19 @@ void ImageArea::wheelEvent(QWheelEvent* event)
 
 void ImageArea::mousePressEvent(QMouseEvent* event)
 {
+    // One drag at a time: a pan or a selection, which begins only while
+    // neither is under way.
+    const bool dragging = panButton_ != Qt::NoButton || selectionStart_;
     const bool pans = event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_);
-    if (!pans || panButton_ != Qt::NoButton) {
+    const bool selects = event->button() == Qt::LeftButton && !spaceHeld_ && !view_->selectionHidden()
+                         && !view_->pictureSize().isEmpty();
+    if (!dragging && selects) {
+        event->accept();
+        selectionStart_ = cornerAt(event->position().toPoint());
+        selectTo(event->position().toPoint());
+        return;
+    }
+    if (dragging || !pans) {
         QScrollArea::mousePressEvent(event);
         return;
     }
@@ -182,6 +200,14 @@ void ImageArea::mouseMoveEvent(QMouseEvent* event)
         const QPoint moved = event->globalPosition().toPoint() - panStart_;
         horizontalScrollBar()->setValue(panScroll_.x() - moved.x());
         verticalScrollBar()->setValue(panScroll_.y() - moved.y());
+    } else if (selectionStart_) {
+        event->accept();
+        // A release the area never saw (the grab lost to another window)
+        // ends the drag at the last place it reached.
+        if (event->buttons() & Qt::LeftButton)
+            selectTo(event->position().toPoint());
+        else
+            selectionStart_.reset();
     } else {
         QScrollArea::mouseMoveEvent(event);
     }
@@ -190,6 +216,12 @@ void ImageArea::mouseMoveEvent(QMouseEvent* event)
 
 void ImageArea::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && selectionStart_) {
+        event->accept();
+        selectTo(event->position().toPoint());
+        selectionStart_.reset();
+        return;
+    }
     if (event->button() != panButton_ || panButton_ == Qt::NoButton) {
         QScrollArea::mouseReleaseEvent(event);
         return;
@@ -274,4 +306,47 @@ void ImageArea::updatePointedPixel()
 QRgb ImageArea::pointedColor() const
 {
     return pointed_ ? view_->colorAt(*pointed_) : QRgb();
+}
+
+const std::optional<QRect>& ImageArea::selection() const
+{
+    return view_->selection();
+}
+
+void ImageArea::setSelection(std::optional<QRect> selection)
+{
+    selectionStart_.reset();
+    view_->setSelection(selection);
+}
+
+void ImageArea::selectAll()
+{
+    setSelection(QRect(QPoint(0, 0), view_->pictureSize()));
+}
+
+void ImageArea::removeSelection()
+{
+    setSelection(std::nullopt);
+}
+
+void ImageArea::setSelectionHidden(bool hidden)
+{
+    if (hidden)
+        selectionStart_.reset();
+    view_->setSelectionHidden(hidden);
+}
+
+QPoint ImageArea::cornerAt(QPoint p) const
+{
+    return view_->cornerAt(view_->mapFrom(viewport(), p));
+}
+
+void ImageArea::selectTo(QPoint p)
+{
+    // The two corners span the rectangle whichever way the mouse went; an
+    // empty one removes the selection.
+    const QPoint start = *selectionStart_;
+    const QPoint end = cornerAt(p);
+    view_->setSelection(QRect(std::min(start.x(), end.x()), std::min(start.y(), end.y()),
+                              std::abs(end.x() - start.x()), std::abs(end.y() - start.y())));
 }

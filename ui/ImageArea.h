@@ -1,13 +1,15 @@
 // The picture in its scroll area, and everything about looking at it: the
 // zoom (the ladder of steps for the keys and Ctrl+wheel, and any factor for
 // the zoom that fits the whole picture), scrolling to its start and end,
-// panning by dragging, the picture pixel under the mouse, and where a
-// context menu on it opens. Looking never changes the image.
+// panning by dragging, the picture pixel under the mouse, where a context
+// menu on it opens, and the selection of a rectangle by dragging on it.
+// Looking and selecting never change the image.
 #pragma once
 
 #include "ops/Zoom.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QScrollArea>
 #include <QtGui/qrgb.h>
 
@@ -37,6 +39,15 @@ public:
     // limit, nothing happens.
     void zoomBy(int steps, QPoint anchor);
 
+    // The selection (ImageView::selection()): a rectangle of whole picture
+    // pixels, or nothing.
+    const std::optional<QRect>& selection() const;
+    // Sets it, ending a drag that is selecting.
+    void setSelection(std::optional<QRect> selection);
+    // While a dialog shows a preview in place of the picture, the selection
+    // is not drawn and dragging selects nothing.
+    void setSelectionHidden(bool hidden);
+
     // The picture pixel under the mouse, while the mouse is over the
     // picture.
     std::optional<QPoint> pointedPixel() const { return pointed_; }
@@ -55,11 +66,16 @@ public slots:
     // Asks for the context menu as a key does: at the middle of the visible
     // part of the picture.
     void requestContextMenu();
+    // The whole picture becomes the selection.
+    void selectAll();
+    // No selection.
+    void removeSelection();
 
 signals:
     void zoomChanged(ZoomFactor zoom);
     // A context menu is wanted at globalPos (right button or a key).
     void contextMenuRequested(QPoint globalPos);
+    void selectionChanged();
     // The mouse came onto another picture pixel, or off the picture, or the
     // picture under it changed.
     void pointedPixelChanged();
@@ -70,7 +86,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Dragging with the middle button, or with the left one while Space is
-    // held, moves the picture with the mouse.
+    // held, moves the picture with the mouse. Dragging with the left button
+    // alone selects the rectangle between the picture corners nearest to
+    // where the drag began and where the mouse is, within the picture; a
+    // click without a drag removes the selection.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -86,6 +105,9 @@ private:
     // Space pressed (held) or released, taken; false for another key.
     bool takeSpace(QKeyEvent* event, bool held);
     void endPanning();
+    // The picture corner nearest to viewport point p.
+    QPoint cornerAt(QPoint p) const;
+    void selectTo(QPoint p);
     // Finds the picture pixel under the mouse again.
     void updatePointedPixel();
 
@@ -99,4 +121,6 @@ private:
     QPoint panScroll_;
     std::optional<QPoint> mouse_;     // in the viewport, while over it
     std::optional<QPoint> pointed_;
+    // While the left button selects: the picture corner where it began.
+    std::optional<QPoint> selectionStart_;
 };

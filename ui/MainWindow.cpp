@@ -49,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(area_);
     view_ = area_->view();
     connect(area_, &ImageArea::zoomChanged, this, &MainWindow::showZoom);
+    connect(area_, &ImageArea::selectionChanged, this, &MainWindow::showSelection);
     connect(area_, &ImageArea::pointedPixelChanged, this, &MainWindow::showPointedPixel);
 
     auto* status = new QStatusBar(this);
@@ -65,6 +66,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     refusalLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(refusalLabel_, 3);
     refusalLabel_->hide();
+    selectionLabel_ = new QLabel(status);
+    selectionLabel_->setObjectName(QStringLiteral("selectionLabel"));
+    selectionLabel_->setMinimumWidth(1);
+    status->addPermanentWidget(selectionLabel_);
+    selectionLabel_->hide();
     pixelLabel_ = new QLabel(status);
     pixelLabel_->setObjectName(QStringLiteral("pixelLabel"));
     // In a narrow window the text is cut rather than the window widened.
@@ -197,12 +203,15 @@ EditSession::Prepare MainWindow::preparing(Presentation& presentation) const
     return [this, &presentation](const ImageDocument& doc) { presentation = prepare(doc); };
 }
 
-void MainWindow::present(Presentation&& presentation)
+void MainWindow::present(Presentation&& presentation, SelectionAfter selection)
 {
+    const QSize before = view_->pictureSize();
     // Made at the view's zoom, from the document, which stays as it is until
     // the next presentation: nothing is left to make.
     view_->setPicture(std::move(presentation.picture), &document());
     statusLabel_->setText(presentation.status);
+    if (selection == SelectionAfter::Removed || view_->pictureSize() != before)
+        area_->removeSelection();
 }
 
 void MainWindow::updateCaption()

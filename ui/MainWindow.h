@@ -8,6 +8,7 @@
 
 #include "core/EditSession.h"
 #include "core/RecoveryStore.h"
+#include "ops/Crop.h"
 #include "ui/ZoomedPicture.h"
 
 #include <QImage>
@@ -101,8 +102,9 @@ public slots:
     void undo();
     void redo();
 
-    // Copy (Ctrl+C, Ctrl+Insert): the whole picture onto the clipboard as
-    // an image, exactly its pixels; the document does not change.
+    // Copy (Ctrl+C, Ctrl+Insert): the selected pixels, or the whole picture
+    // without a selection, onto the clipboard as an image, exactly; the
+    // document does not change.
     void copy();
     // Paste (Ctrl+V, Shift+Insert): the clipboard's image becomes the
     // picture as New makes a blank one (untitled, unchanged, a fresh
@@ -111,6 +113,19 @@ public slots:
     // the size message before anything is asked; with no image on the
     // clipboard nothing happens.
     void paste();
+
+    // The selection, a rectangle of whole picture pixels that a drag with
+    // the left button makes: Ctrl+A selects the whole picture, Esc removes
+    // the selection. The menu commands act on the whole picture; those that
+    // keep its size keep the selection, everything else that shows another
+    // picture (a change of size, undo, redo, new, open, paste, a drop)
+    // removes it.
+    void selectAll();
+    void removeSelection();
+    // Crop (Ctrl+Shift+X): the picture becomes the selected pixels as one
+    // undoable step, and the selection goes. Without a selection nothing
+    // happens.
+    void cropToSelection();
 
     // Asks whether unsaved changes are to be saved, when there are any.
     // True lets the caller discard the image: the image was unchanged, the
@@ -150,7 +165,12 @@ private:
         QString status;
     };
     Presentation prepare(const ImageDocument& doc) const;
-    void present(Presentation&& presentation);
+    // What becomes of the selection as a picture is presented.
+    enum class SelectionAfter {
+        Removed,
+        KeptAtSameSize,   // kept when the picture has the size it had
+    };
+    void present(Presentation&& presentation, SelectionAfter selection = SelectionAfter::Removed);
     // The session's verb for prepare, filling presentation.
     EditSession::Prepare preparing(Presentation& presentation) const;
     void updateCaption();
@@ -162,16 +182,23 @@ private:
     // Takes step, a verb of the session given what prepares the picture and
     // the status line, under the busy cursor, and shows what it prepared.
     // False, with nothing shown again, when the verb took no step.
-    bool takeStep(const std::function<bool(const EditSession::Prepare&)>& step);
+    bool takeStep(const std::function<bool(const EditSession::Prepare&)>& step,
+                  SelectionAfter selection = SelectionAfter::KeptAtSameSize);
     // Runs operation on the image in place as one undoable step.
     void applyOperation(const std::function<void(Image&)>& operation);
     // Replaces the image by the one transform makes of it as one undoable
     // step, the old image kept for undo as it is. False when transform made
     // none (a refused rotation).
-    bool replaceImage(const EditSession::Transform& transform);
+    bool replaceImage(const EditSession::Transform& transform,
+                      SelectionAfter selection = SelectionAfter::KeptAtSameSize);
     // Takes a step back or forward in the history and shows it.
     void stepHistory(bool (EditSession::*step)(const EditSession::Prepare&));
     void showZoom();
+    // The selection's place and size beside the status line, while there is
+    // one.
+    void showSelection();
+    // The selection as the rectangle an operation takes.
+    std::optional<CropSettings> selectedPart() const;
     // The pixel under the mouse and its colour, while the mouse is over the
     // picture.
     void showPointedPixel();
@@ -200,6 +227,7 @@ private:
     QList<QAction*> zoomActions_;   // the zoom keys, which a previewing dialog takes too
     QLabel* statusLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
+    QLabel* selectionLabel_ = nullptr;
     QLabel* refusalLabel_ = nullptr;
     QLabel* pixelLabel_ = nullptr;
     std::string lastOpened_;   // proposed by the next open dialog

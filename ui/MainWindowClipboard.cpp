@@ -1,7 +1,8 @@
-// Copy and paste of the whole picture.
+// Copy of the picture or its selected part, and paste of a whole picture.
 #include "ui/MainWindow.h"
 
 #include "core/Messages.h"
+#include "ops/Crop.h"
 #include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
 #include "ui/PlatformBackend.h"
@@ -9,7 +10,10 @@
 void MainWindow::copy()
 {
     BusyCursor busy;
-    CopyToClipboard(document());
+    if (const std::optional<CropSettings> part = selectedPart())
+        CopyToClipboard(CroppedImage(document(), *part));
+    else
+        CopyToClipboard(document());
 }
 
 void MainWindow::paste()

@@ -25,13 +25,13 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>& step)
+bool MainWindow::takeStep(const std::function<bool(const EditSession::Prepare&)>& step, SelectionAfter selection)
 {
     BusyCursor busy;
     Presentation next;
     if (!step(preparing(next)))
         return false;
-    present(std::move(next));
+    present(std::move(next), selection);
     sessionChanged();
     return true;
 }
@@ -48,10 +48,11 @@ void MainWindow::applyOperation(const std::function<void(Image&)>& operation)
     });
 }
 
-bool MainWindow::replaceImage(const EditSession::Transform& transform)
+bool MainWindow::replaceImage(const EditSession::Transform& transform, SelectionAfter selection)
 {
     return takeStep(
-        [this, &transform](const EditSession::Prepare& prepare) { return session_.Replace(transform, prepare); });
+        [this, &transform](const EditSession::Prepare& prepare) { return session_.Replace(transform, prepare); },
+        selection);
 }
 
 void MainWindow::undo()
@@ -66,7 +67,8 @@ void MainWindow::redo()
 
 void MainWindow::stepHistory(bool (EditSession::*step)(const EditSession::Prepare&))
 {
-    takeStep([this, step](const EditSession::Prepare& prepare) { return (session_.*step)(prepare); });
+    takeStep([this, step](const EditSession::Prepare& prepare) { return (session_.*step)(prepare); },
+             SelectionAfter::Removed);
 }
 
 bool MainWindow::maybeSave()
@@ -202,9 +204,15 @@ void MainWindow::runPreviewed(Dialog& dialog)
     // While the dialog is open, the picture behind it can be scrolled and
     // zoomed, also with the zoom keys pressed in the dialog.
     dialog.keepOpenWhileShown(area_, zoomActions_);
+    // The dialog's command acts on the whole picture, and its preview may
+    // have another size than the picture the selection was made on: the
+    // selection waits, undrawn and not to be dragged anew, until the dialog
+    // ends.
+    area_->setSelectionHidden(true);
     const auto previewEnds = qScopeGuard([this, &dialog] {
         dialog.keepOpenWhileShown(nullptr);
         preview_->end();
+        area_->setSelectionHidden(false);
     });
     preview_->begin(dialog);
     if (dialog.showModal() != ModalResult::Ok)
@@ -223,7 +231,7 @@ void MainWindow::runPreviewed(Dialog& dialog)
         return std::move(result).Value();
     });
     if (!made) {
-        present(prepare(document()));
+        present(prepare(document()), SelectionAfter::KeptAtSameSize);
         session_.MarkChanged();
         sessionChanged();
         messageBox(refusal, msg::Error, MessageKind::Error);

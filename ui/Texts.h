@@ -20,6 +20,10 @@ inline constexpr const char* CaptionSeparator = " - ";   // between the file nam
 inline constexpr const char* StatusSize = "Ширина: %1, Высота: %2";
 // Beside the status line while the picture is not shown at 1:1.
 inline constexpr const char* ZoomLevel = "Масштаб: %1 %";
+// Beside the status line while there is a selection: its left column and
+// top row, counted from the top left corner of the picture, its width and
+// its height.
+inline constexpr const char* SelectionStatus = "Выделение: %1, %2 — %3 × %4";
 // Beside the status line while the mouse is over the picture: the pixel's
 // column and row from the top left corner, its red, green and blue, and the
 // same as one hexadecimal number.
@@ -55,6 +59,9 @@ inline constexpr const char* UndoItem = "Отменить";
 inline constexpr const char* RedoItem = "Повторить";
 inline constexpr const char* CopyItem = "Копировать";
 inline constexpr const char* PasteItem = "Вставить";
+inline constexpr const char* SelectAllItem = "Выделить всё";
+inline constexpr const char* RemoveSelectionItem = "Снять выделение";
+inline constexpr const char* CropItem = "Обрезать по выделению";
 inline constexpr const char* ZoomInItem = "Увеличить";
 inline constexpr const char* ZoomOutItem = "Уменьшить";
 inline constexpr const char* ActualSizeItem = "Исходный размер (1:1)";

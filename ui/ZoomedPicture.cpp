@@ -165,6 +165,14 @@ std::optional<QPoint> ZoomedPicture::pixelAt(QPoint shown) const
                   PictureIndex(shown.y(), shown_.size.height(), size.height()));
 }
 
+QRect ZoomedPicture::shownRect(const QRect& pictureRect) const
+{
+    const QSize size = shownSize();
+    const ShownSpan columns = ShownSpanOf(pictureRect.x(), pictureRect.width(), shown_.size.width(), size.width());
+    const ShownSpan rows = ShownSpanOf(pictureRect.y(), pictureRect.height(), shown_.size.height(), size.height());
+    return QRect(columns.Begin, rows.Begin, columns.End - columns.Begin, rows.End - rows.Begin);
+}
+
 QRgb ZoomedPicture::colorAt(QPoint pixel) const
 {
     const QImage& upright = shown_.upright.isNull() ? upright_ : shown_.upright;

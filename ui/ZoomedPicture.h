@@ -76,6 +76,9 @@ public:
     // The picture pixel that shown pixel `shown` stands for (see
     // PictureIndex); nothing outside the shown picture.
     std::optional<QPoint> pixelAt(QPoint shown) const;
+    // The shown pixels that stand for the picture pixels of pictureRect,
+    // which must lie in the picture (see ShownSpanOf).
+    QRect shownRect(const QRect& pictureRect) const;
     // The colour of picture pixel `pixel`, which must lie in the picture.
     QRgb colorAt(QPoint pixel) const;
 

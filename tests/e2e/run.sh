@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real editor in a real X window: starts it on a virtual X server of its
 # own (Xvfb, no window manager), finds its window by the caption, drives it
-# with key presses (xdotool), takes screenshots (ImageMagick's import) and
-# compares pixels of the picture area with what must be there; xclip plays
-# another program on the clipboard.
+# with key presses and the mouse (xdotool), takes screenshots (ImageMagick's
+# import) and compares pixels of the picture area with what must be there;
+# xclip plays another program on the clipboard.
 #
 #   tests/e2e/run.sh BMPEDIT CLOSE_WINDOW [WORK_DIR [INSTALLED_BMPEDIT]]
 #
@@ -440,6 +440,59 @@ recover_after_a_kill() {
     no_copy_left || fail "the copy answered No is still there: $(ls "$RECOVERY")"
 }
 
+# outline_at X Y: the pixel (X, Y) of the picture as shown is black or white
+# in a new screenshot: the selection's outline lies on it.
+outline_at() {
+    local seen
+    shot selection || return 1
+    seen=$(pixel $((AREA_X + $1)) $((AREA_Y + $2)))
+    [ "$seen" = "0 0 0" ] || [ "$seen" = "$WHITE" ]
+}
+
+# shown_size WIDTH HEIGHT: in a new screenshot the picture, of no dark
+# pixel, ends WIDTH pixels right of and HEIGHT below its top left corner.
+shown_size() {
+    shot zoomed || return 1
+    [ "$(pixel $((AREA_X + $1 - 1)) $((AREA_Y + $2 - 1)))" != "$DARK" ] &&
+    [ "$(pixel $((AREA_X + $1)) "$AREA_Y")" = "$DARK" ] &&
+    [ "$(pixel "$AREA_X" $((AREA_Y + $2)))" = "$DARK" ]
+}
+
+# select_crop_and_save: at 300 %, a drag with the mouse from inside the
+# picture to beyond its bottom right corner selects from the pixel corner
+# nearest to where it began up to the picture's corner; Ctrl+Shift+X
+# crops to it and Ctrl+S saves: the file has the bytes of the batch tool's
+# --crop of the same picture. The picture is 37 wide (rows with padding),
+# the crop 7 wide (rows with other padding), and has no black or white
+# pixel, so that the outline shows.
+select_crop_and_save() {
+    local batch picture expected
+    batch="$(dirname "$BMPEDIT")/bmpedit-batch"
+    picture="$WORK/to crop.bmp"
+    expected="$WORK/cropped-expected.bmp"
+    "$batch" new:37,23,FF0000 --background 0000FF --rotate 30 --blur "$picture" &&
+        "$batch" --crop 30,10,7,13 "$picture" "$expected" || fail "could not draw $picture"
+    start_editor "$BMPEDIT" "$picture"
+    CAPTION="$(caption_pattern "$picture")$CAPTION_SUFFIX"
+    find_window "$CAPTION"
+    resize 640 480
+    # Three steps in: 150, 200 and 300 %, every pixel a 3 x 3 square. The
+    # drag begins a third of a pixel right of and below corner (30, 10).
+    press ctrl+plus ctrl+plus ctrl+plus
+    poll 10 shown_size 111 69 || fail "the picture was not shown at 300 %, 111 x 69"
+    xdotool mousemove --window "$WINDOW" $((AREA_X + 91)) $((AREA_Y + 31)) mousedown 1 \
+        mousemove --window "$WINDOW" $((AREA_X + 150)) $((AREA_Y + 100)) \
+        mousemove --window "$WINDOW" $((AREA_X + 300)) $((AREA_Y + 200)) mouseup 1
+    poll 10 outline_at 90 30 || fail "no outline at the selection's top left corner"
+    outline_at 110 68 || fail "no outline at the selection's bottom right corner, the picture's"
+    press ctrl+shift+x
+    press ctrl+s
+    poll 15 cmp -s "$picture" "$expected" 2>/dev/null ||
+        { cmp "$picture" "$expected"; fail "the cropped and saved picture differs from the batch tool's crop"; }
+    close
+    expect_exit
+}
+
 # --- The run ---------------------------------------------------------------
 
 start_x
@@ -573,6 +626,7 @@ expect_exit
 
 copy_and_paste_between_editors
 paste_from_other_programs
+select_crop_and_save
 recover_after_a_kill
 
 # The installed editor opens the file named on its command line, its path in

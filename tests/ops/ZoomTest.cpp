@@ -199,6 +199,32 @@ TEST(ZoomTest, RunsCoverThePictureOnceByCentres)
 }
 
 // Enlarged by a whole factor, every picture pixel is a k x k square.
+// The span of every run of picture pixels, against the shown pixels found
+// one by one: enlarged, those whose picture pixel lies in the run; reduced,
+// those a pixel of the run falls in.
+TEST(ZoomTest, ShownSpansAreTheShownPixelsOfTheirRuns)
+{
+    for (int32_t length = 1; length <= 24; ++length)
+        for (int32_t shown = 1; shown <= 72; ++shown)
+            for (int32_t first = 0; first < length; ++first)
+                for (int32_t count = 1; first + count <= length; ++count) {
+                    std::vector<bool> expected(shown, false);
+                    if (shown >= length)
+                        for (int32_t X = 0; X < shown; ++X) {
+                            const int32_t x = PictureIndex(X, length, shown);
+                            expected[X] = x >= first && x < first + count;
+                        }
+                    else
+                        for (int32_t x = first; x < first + count; ++x)
+                            expected[ShownIndexOf(x, length, shown)] = true;
+                    const ShownSpan span = ShownSpanOf(first, count, length, shown);
+                    ASSERT_LT(span.Begin, span.End) << length << " " << shown << " " << first << " " << count;
+                    for (int32_t X = 0; X < shown; ++X)
+                        ASSERT_EQ(X >= span.Begin && X < span.End, expected[X])
+                            << length << " " << shown << " " << first << " " << count << " " << X;
+                }
+}
+
 TEST(ZoomTest, WholeFactorsMakeSquares)
 {
     for (int32_t k = 1; k <= 16; ++k)

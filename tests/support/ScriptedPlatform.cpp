@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QMimeData>
 #include <QDropEvent>
 #include <QDragEnterEvent>
@@ -28,6 +29,15 @@ std::optional<T> Next(std::deque<T>& script, QStringList& unexpected, const QStr
 }
 
 }  // namespace
+
+std::function<ModalResult(ModalDialog&)> ActAndOk(std::function<void(ModalDialog&)> act)
+{
+    return [act](ModalDialog& dialog) {
+        act(dialog);
+        Child<QPushButton>(&dialog, "okButton")->click();
+        return ModalResult::None;
+    };
+}
 
 ScriptedPlatform::ScriptedPlatform()
 {

@@ -63,6 +63,10 @@ public:
     void showBusy(bool busy) override;
 };
 
+// An entry of ScriptedPlatform::dialogs that acts on the dialog and presses
+// its OK button.
+std::function<ModalResult(ModalDialog&)> ActAndOk(std::function<void(ModalDialog&)> act);
+
 // The child of parent with objectName name (any name for null); a missing
 // child ends the test binary, since every test after it would read through
 // null.

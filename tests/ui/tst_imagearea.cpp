@@ -10,12 +10,14 @@
 #include "ui/PictureContextMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -86,6 +88,7 @@ struct State {
     int scrollX = 0;
     int scrollY = 0;
     QImage clipboard;
+    std::optional<QRect> selection;
 
     bool operator==(const State&) const = default;
 };
@@ -100,12 +103,13 @@ State Now()
             Area()->zoom(),
             Area()->horizontalScrollBar()->value(),
             Area()->verticalScrollBar()->value(),
-            QGuiApplication::clipboard()->image()};
+            QGuiApplication::clipboard()->image(),
+            Area()->selection()};
 }
 
 // A state in which every item can act: a step to undo and one to redo, the
 // zoom neither at a limit nor fitting, the view scrolled into the middle, a
-// small image on the clipboard.
+// small image on the clipboard, a part of the picture selected.
 void SetUpEveryItemCanAct()
 {
     Editor().setDocument(testimg::RandomDocument(600, 500, 9));
@@ -117,6 +121,7 @@ void SetUpEveryItemCanAct()
     Area()->horizontalScrollBar()->setValue(300);
     Area()->verticalScrollBar()->setValue(250);
     QGuiApplication::clipboard()->setImage(presentImage(testimg::Numbered(7, 5)));
+    Area()->setSelection(QRect(100, 80, 50, 40));
 }
 
 }  // namespace
@@ -133,6 +138,7 @@ private slots:
     void homeAndEndScrollToTheCorners();
     void draggingPansThePicture_data();
     void draggingPansThePicture();
+    void spaceReachesThePictureTheUserFocused();
     void pixelPanelNamesThePixelUnderTheMouse();
     void contextMenuOpens_data();
     void contextMenuOpens();
@@ -243,7 +249,8 @@ void ImageAreaTest::draggingPansThePicture_data()
 }
 
 // The picture follows the mouse: dragged up and left by (40, 30), the view
-// scrolls down and right by as much.
+// scrolls down and right by as much, and the selection stays; a drag that
+// does not pan selects instead.
 void ImageAreaTest::draggingPansThePicture()
 {
     QFETCH(QString, how);
@@ -254,6 +261,8 @@ void ImageAreaTest::draggingPansThePicture()
     ShowEditor();
     Area()->horizontalScrollBar()->setValue(300);
     Area()->verticalScrollBar()->setValue(200);
+    const QRect selected(1, 2, 3, 4);
+    Area()->setSelection(selected);
     View()->setFocus();
     if (how != "left")
         QTest::keyPress(View(), Qt::Key_Space);
@@ -269,9 +278,40 @@ void ImageAreaTest::draggingPansThePicture()
     QTest::mouseRelease(Viewport(), button, Qt::NoModifier, to);
     const QPoint scroll(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value());
     QCOMPARE(scroll, pans ? QPoint(340, 230) : QPoint(300, 200));
+    QCOMPARE(Area()->selection(), pans ? selected : QRect(460, 320, 40, 30));
     // After the drag the mouse moves without moving the picture.
     QTest::mouseMove(Viewport(), from);
     QCOMPARE(QPoint(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value()), scroll);
+    QVERIFY(platform.messages.empty());
+}
+
+// The focus as the user gives it, never set by the test: the window
+// becoming active puts it on the picture, and so does a click on the
+// picture after it went elsewhere; Space pressed there, then the left button
+// dragged, pans. Everything goes through the window, as the window system's
+// events do.
+void ImageAreaTest::spaceReachesThePictureTheUserFocused()
+{
+    ScriptedPlatform platform;
+    EditorFixture fixture;
+    Editor().setDocument(testimg::RandomDocument(1500, 1400, 4));
+    ShowEditor();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(View()));
+    View()->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    QWindow* const window = Editor().windowHandle();
+    const auto inWindow = [](QPoint p) { return Viewport()->mapTo(&Editor(), p); };
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(QPoint(100, 100)));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(View()));
+
+    QTest::keyPress(window, Qt::Key_Space);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(QPoint(200, 150)));
+    QTest::mouseMove(window, inWindow(QPoint(180, 140)));
+    QTest::mouseMove(window, inWindow(QPoint(160, 120)));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(QPoint(160, 120)));
+    QTest::keyRelease(window, Qt::Key_Space);
+    QCOMPARE(QPoint(Area()->horizontalScrollBar()->value(), Area()->verticalScrollBar()->value()), QPoint(40, 30));
+    QCOMPARE(Area()->selection(), std::optional<QRect>());
     QVERIFY(platform.messages.empty());
 }
 
@@ -414,6 +454,10 @@ void ImageAreaTest::contextMenuListsItsItemsWithTheirKeys()
         "Копировать|Ctrl+C; Ctrl+Ins",
         "Вставить|Ctrl+V; Shift+Ins",
         "-",
+        "Выделить всё|Ctrl+A",
+        "Снять выделение|Esc",
+        "Обрезать по выделению|Ctrl+Shift+X",
+        "-",
         "Увеличить|Ctrl++; Ctrl+=",
         "Уменьшить|Ctrl+-",
         "Исходный размер (1:1)|Ctrl+0",
@@ -446,29 +490,33 @@ void ImageAreaTest::itemsThatCannotActAreDisabled()
     ScriptedPlatform platform;
     EditorFixture fixture;
     ShowEditor();
-    const char* const items[] = {"undoItem",   "redoItem",    "copyItem",       "pasteItem",
-                                 "zoomInItem", "zoomOutItem", "actualSizeItem", "zoomToFitItem"};
-    // Each state, then which items are enabled, in the order above. The
-    // 256 x 256 start-up picture fits enlarged.
+    const char* const items[] = {"undoItem",      "redoItem",    "copyItem",       "pasteItem",
+                                 "selectAllItem", "removeSelectionItem", "cropItem",
+                                 "zoomInItem",    "zoomOutItem", "actualSizeItem", "zoomToFitItem"};
+    // Each state, then which items are enabled, in the order above, in
+    // groups as the menu has them. The 256 x 256 start-up picture fits
+    // enlarged.
     const struct {
         const char* state;
         std::function<void()> reach;
         const char* enabled;
     } states[] = {
-        {"start-up", [] {}, "00101101"},
+        {"start-up", [] {}, "0010 100 1101"},
         {"a change, an image on the clipboard",
          [] {
              Action("invertAction")->trigger();
              QGuiApplication::clipboard()->setImage(QImage(3, 3, QImage::Format_RGB32));
          },
-         "10111101"},
-        {"undone", [] { Editor().undo(); }, "01111101"},
+         "1011 100 1101"},
+        {"undone", [] { Editor().undo(); }, "0111 100 1101"},
         {"text on the clipboard", [] { QGuiApplication::clipboard()->setText(QStringLiteral("text")); },
-         "01101101"},
-        {"zoomed in to the limit", [] { for (int i = 0; i < 8; ++i) Area()->zoomIn(); }, "01100111"},
-        {"fitted", [] { Area()->zoomToFit(); }, "01101110"},
-        {"zoomed out to the limit", [] { for (int i = 0; i < 16; ++i) Area()->zoomOut(); }, "01101011"},
-        {"redone", [] { Editor().redo(); }, "10101011"},
+         "0110 100 1101"},
+        {"a part selected", [] { Area()->setSelection(QRect(1, 2, 3, 4)); }, "0110 111 1101"},
+        {"all selected", [] { Area()->selectAll(); }, "0110 011 1101"},
+        {"zoomed in to the limit", [] { for (int i = 0; i < 8; ++i) Area()->zoomIn(); }, "0110 011 0111"},
+        {"fitted", [] { Area()->zoomToFit(); }, "0110 011 1110"},
+        {"zoomed out to the limit", [] { for (int i = 0; i < 16; ++i) Area()->zoomOut(); }, "0110 011 1011"},
+        {"redone: no selection", [] { Editor().redo(); }, "1010 100 1011"},
     };
     for (const auto& state : states) {
         state.reach();
@@ -478,7 +526,7 @@ void ImageAreaTest::itemsThatCannotActAreDisabled()
         for (const char* item : items)
             enabled += Item(item)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         Menu()->hide();
-        QVERIFY2(enabled == QLatin1String(state.enabled),
+        QVERIFY2(enabled == QString::fromLatin1(state.enabled).remove(QLatin1Char(' ')),
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(state.state), enabled)));
     }
     QVERIFY(platform.messages.empty());
@@ -492,6 +540,9 @@ void ImageAreaTest::eachItemDoesWhatItsKeyDoes_data()
     QTest::newRow("redo") << "redoItem" << (Qt::CTRL | Qt::Key_Y);
     QTest::newRow("copy") << "copyItem" << (Qt::CTRL | Qt::Key_C);
     QTest::newRow("paste") << "pasteItem" << (Qt::CTRL | Qt::Key_V);
+    QTest::newRow("select all") << "selectAllItem" << (Qt::CTRL | Qt::Key_A);
+    QTest::newRow("remove the selection") << "removeSelectionItem" << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("crop") << "cropItem" << (Qt::CTRL | Qt::SHIFT | Qt::Key_X);
     QTest::newRow("zoom in") << "zoomInItem" << (Qt::CTRL | Qt::Key_Plus);
     QTest::newRow("zoom out") << "zoomOutItem" << (Qt::CTRL | Qt::Key_Minus);
     QTest::newRow("1:1") << "actualSizeItem" << (Qt::CTRL | Qt::Key_0);

@@ -40,16 +40,6 @@ void ExpectShown(const ImageDocument& doc, const char* what)
     QCOMPARE(Status(), QStringLiteral("Ширина: %1, Высота: %2").arg(doc.Width()).arg(doc.Height()));
 }
 
-// A dialog showing that acts on the dialog and presses its OK button.
-std::function<ModalResult(ModalDialog&)> ActAndOk(std::function<void(ModalDialog&)> act)
-{
-    return [act](ModalDialog& dialog) {
-        act(dialog);
-        Child<QPushButton>(&dialog, "okButton")->click();
-        return ModalResult::None;
-    };
-}
-
 // Every command that changes the image, with what its dialog is answered.
 struct Command {
     const char* name;
