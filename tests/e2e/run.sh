@@ -46,6 +46,7 @@ WINDOW=""
 SHOT=""
 
 cleanup() {
+    trap - ERR
     set +e
     local pid
     for pid in $CLIP_PID $EDITOR_PID $XVFB_PID; do
@@ -56,6 +57,11 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 143" TERM INT HUP
+# A command that fails outside a check ends the run (set -e) with its line,
+# never silently; -E: in the steps' functions too, but not in the command
+# substitutions, whose failures the checks around them judge.
+set -E
+trap '[ "$BASH_SUBSHELL" -gt 0 ] || fail "line $LINENO: \"$BASH_COMMAND\" ended with status $?"' ERR
 
 fail() {
     echo "e2e: FAILED: $*" >&2
@@ -314,7 +320,9 @@ serve() {
 }
 stop_serving() {
     [ -n "$CLIP_PID" ] || return 0
-    kill "$CLIP_PID" 2>/dev/null
+    # xclip may have ended already: an editor that refuses a transfer part
+    # way through leaves it with nothing to serve.
+    kill "$CLIP_PID" 2>/dev/null || true
     wait "$CLIP_PID" 2>/dev/null || true
     CLIP_PID=""
 }
