@@ -97,8 +97,8 @@ bool StillNamed(int folder, const std::string& name, int fd)
            save::SameFile(opened, named);
 }
 
-// Creates every missing folder of path (mode 0700, as the base folders of
-// the desktop's specification are made).
+// Creates every missing folder of path (mode 0700, as the XDG base
+// directories are made).
 void MakeFolders(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
