@@ -1,7 +1,7 @@
 #include "ui/Clipboard.h"
 
-#include "ui/ImageView.h"
 #include "ui/PreparedPicture.h"
+#include "ui/ZoomedPicture.h"
 
 #include "ui/X11Selection.h"
 

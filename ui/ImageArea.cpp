@@ -189,7 +189,7 @@ void ImageArea::mousePressEvent(QMouseEvent* event)
     panButton_ = event->button();
     panStart_ = event->globalPosition().toPoint();
     panScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    viewport()->setCursor(Qt::ClosedHandCursor);
+    updateCursor();
 }
 
 void ImageArea::mouseMoveEvent(QMouseEvent* event)
@@ -227,24 +227,21 @@ void ImageArea::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    endPanning();
-}
-
-void ImageArea::endPanning()
-{
     panButton_ = Qt::NoButton;
-    if (spaceHeld_)
-        viewport()->setCursor(Qt::OpenHandCursor);
-    else
-        viewport()->unsetCursor();
+    updateCursor();
 }
 
 void ImageArea::setSpaceHeld(bool held)
 {
     spaceHeld_ = held;
+    updateCursor();
+}
+
+void ImageArea::updateCursor()
+{
     if (panButton_ != Qt::NoButton)
-        return;
-    if (held)
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    else if (spaceHeld_)
         viewport()->setCursor(Qt::OpenHandCursor);
     else
         viewport()->unsetCursor();

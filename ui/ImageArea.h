@@ -104,7 +104,9 @@ private:
     void setSpaceHeld(bool held);
     // Space pressed (held) or released, taken; false for another key.
     bool takeSpace(QKeyEvent* event, bool held);
-    void endPanning();
+    // The closed hand while the picture moves with the mouse, the open one
+    // while Space is held, the area's own cursor otherwise.
+    void updateCursor();
     // The picture corner nearest to viewport point p.
     QPoint cornerAt(QPoint p) const;
     void selectTo(QPoint p);

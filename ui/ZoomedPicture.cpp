@@ -123,10 +123,9 @@ void ZoomedPicture::setZoom(ZoomFactor zoom)
     zoom = std::clamp(zoom, MinZoom(), MaxZoom());
     if (zoom == zoom_)
         return;
-    if (!shown_.upright.isNull() || !upright_.isNull() || source_) {
+    if (!keptUpright().isNull() || source_) {
         ShownPicture next = shown_;
-        if (next.upright.isNull())
-            next.upright = upright_;
+        next.upright = keptUpright();
         complete(next, zoom);
         shown_ = std::move(next);
     }
@@ -175,7 +174,7 @@ QRect ZoomedPicture::shownRect(const QRect& pictureRect) const
 
 QRgb ZoomedPicture::colorAt(QPoint pixel) const
 {
-    const QImage& upright = shown_.upright.isNull() ? upright_ : shown_.upright;
+    const QImage& upright = keptUpright();
     const uint8_t* p = upright.isNull() ? UprightRows(*source_).Row(pixel.y()) + 3 * pixel.x()
                                         : upright.constScanLine(pixel.y()) + 3 * pixel.x();
     return qRgb(p[2], p[1], p[0]);

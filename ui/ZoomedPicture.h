@@ -89,6 +89,9 @@ public:
 private:
     // Makes what the zoom needs that the picture lacks.
     void complete(ShownPicture& picture, ZoomFactor zoom) const;
+    // The upright picture at hand: the shown one's, else the one made for
+    // picture(); null when there is neither.
+    const QImage& keptUpright() const { return shown_.upright.isNull() ? upright_ : shown_.upright; }
 
     ShownPicture shown_;
     const Image* source_ = nullptr;
