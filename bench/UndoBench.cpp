@@ -11,7 +11,6 @@
 #include "ops/Invert.h"
 #include "ops/Rotate.h"
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,15 +101,6 @@ void RunCommand(ImageDocument& doc, UndoHistory& history)
     history.Commit(std::move(before));
 }
 
-// The largest image as its file holds it.
-std::vector<uint8_t> BmpFile(const ImageDocument& doc)
-{
-    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
-    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
-    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
-    return file;
-}
-
 // The first command after an Open: the image and the history of the last
 // run released as an Open releases them, the file read into a new document,
 // the history empty, then one command. Whatever the C library keeps of the
@@ -118,7 +108,7 @@ std::vector<uint8_t> BmpFile(const ImageDocument& doc)
 // the program itself keeps for reuse counts, and the rest is fresh memory.
 void BM_FirstCommandAfterOpen(benchmark::State& state)
 {
-    const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
+    const std::vector<uint8_t> file = bench::FileBytes(bench::RandomDocument(bench::Side, bench::Side));
     auto doc = std::make_unique<ImageDocument>();
     auto history = std::make_unique<UndoHistory>();
     double faults = 0;
@@ -166,7 +156,7 @@ void EvictCaches()
 // which the buffers asked for are made, the caches filled with other bytes.
 void BM_CommandAfterOpenFromNothingKept(benchmark::State& state)
 {
-    const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
+    const std::vector<uint8_t> file = bench::FileBytes(bench::RandomDocument(bench::Side, bench::Side));
     const int64_t timed = state.range(0);
     const bool ready = state.range(1) != 0;
     const auto none = [](const ImageDocument&) {};
