@@ -101,6 +101,15 @@ void RunCommand(ImageDocument& doc, UndoHistory& history)
     history.Commit(std::move(before));
 }
 
+// A session's command, an invert; and its preparation for the screen,
+// which does nothing: the benchmarks show no picture.
+bool InvertCommand(Image& image)
+{
+    InvertColors(image);
+    return true;
+}
+void PrepareNothing(const ImageDocument&) {}
+
 // The first command after an Open: the image and the history of the last
 // run released as an Open releases them, the file read into a new document,
 // the history empty, then one command. Whatever the C library keeps of the
@@ -159,11 +168,6 @@ void BM_CommandAfterOpenFromNothingKept(benchmark::State& state)
     const std::vector<uint8_t> file = bench::FileBytes(bench::RandomDocument(bench::Side, bench::Side));
     const int64_t timed = state.range(0);
     const bool ready = state.range(1) != 0;
-    const auto none = [](const ImageDocument&) {};
-    const auto invert = [](Image& image) {
-        InvertColors(image);
-        return true;
-    };
     auto session = std::make_unique<EditSession>();
     double faults = 0;
     for (auto _ : state) {
@@ -177,16 +181,16 @@ void BM_CommandAfterOpenFromNothingKept(benchmark::State& state)
         ImageDocument doc;
         if (ParseBmp(file, doc) != BmpError::None)
             state.SkipWithError("unreadable");
-        session->Install(std::move(doc), none);
+        session->Install(std::move(doc), PrepareNothing);
         for (int64_t i = 1; i < timed; ++i)
-            session->Apply(invert, none);
+            session->Apply(InvertCommand, PrepareNothing);
         WaitForReadyPixels();
         if (!ready)
             ReleaseKeptPixels();
         EvictCaches();
         state.ResumeTiming();
         const double before = ThreadFaults();
-        session->Apply(invert, none);
+        session->Apply(InvertCommand, PrepareNothing);
         faults += ThreadFaults() - before;
         benchmark::DoNotOptimize(session->Document().Bits.get());
     }
@@ -220,16 +224,10 @@ BENCH_RATIO("BM_FirstCommandAfterOpen", "BM_CommandWithFullHistory", 1.5);
 // editing: each command lets the oldest step go.
 EditSession FullSession()
 {
-    const auto none = [](const ImageDocument&) {};
     EditSession session;
-    session.Install(bench::RandomDocument(bench::Side, bench::Side), none);
+    session.Install(bench::RandomDocument(bench::Side, bench::Side), PrepareNothing);
     for (size_t i = 0; i <= UndoHistory::DefaultMaxSteps; ++i)
-        session.Apply(
-            [](Image& image) {
-                InvertColors(image);
-                return true;
-            },
-            none);
+        session.Apply(InvertCommand, PrepareNothing);
     return session;
 }
 
@@ -243,7 +241,7 @@ void BM_ReplacingCommandCopied(benchmark::State& state)
     EditSession session = FullSession();
     for (auto _ : state) {
         session.Apply([](Image& image) { return RotateImage(image, QuarterTurn) == RotateOutcome::Done; },
-                      [](const ImageDocument&) {});
+                      PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
@@ -256,7 +254,7 @@ void BM_ReplacingCommandHandedOver(benchmark::State& state)
     EditSession session = FullSession();
     for (auto _ : state) {
         session.Replace([](const Image& current) { return RotatedImage(current, QuarterTurn); },
-                        [](const ImageDocument&) {});
+                        PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
@@ -277,7 +275,7 @@ void BM_PreviewedOkCopied(benchmark::State& state)
                 image.ReplaceImage(std::move(previewed));
                 return true;
             },
-            [](const ImageDocument&) {});
+            PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
@@ -294,7 +292,7 @@ void BM_PreviewedOkHandedOver(benchmark::State& state)
         state.PauseTiming();
         std::optional<Image> previewed = session.Document().Copy();
         state.ResumeTiming();
-        session.Replace([&previewed](const Image&) { return std::move(previewed); }, [](const ImageDocument&) {});
+        session.Replace([&previewed](const Image&) { return std::move(previewed); }, PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
