@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -19,6 +20,9 @@ constexpr int32_t Side = 2048;
 
 // A width x height document of random bytes (padding included).
 ImageDocument RandomDocument(int32_t width, int32_t height, uint32_t seed = 1);
+
+// The bytes of doc as its file holds them: the headers, then the buffer.
+std::vector<uint8_t> FileBytes(const ImageDocument& doc);
 
 // Declares a ratio ours / reference to print after the run. A target above 0
 // is the largest ratio that meets it.

@@ -8,7 +8,6 @@
 #include "bench/Bench.h"
 #include "core/Bmp.h"
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -32,9 +31,7 @@ std::string MemoryFile(const char* name)
 void BM_Parse(benchmark::State& state)
 {
     const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
-    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
-    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+    const std::vector<uint8_t> file = bench::FileBytes(doc);
     for (auto _ : state) {
         BmpImage image;
         if (ParseBmp(file, image) != BmpError::None)
@@ -99,9 +96,7 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 void BM_PlainWrite(benchmark::State& state)
 {
     const ImageDocument doc = bench::RandomDocument(bench::Side, bench::Side);
-    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
-    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
-    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+    const std::vector<uint8_t> file = bench::FileBytes(doc);
     const std::string path = MemoryFile("write.bmp");
     const std::string staged = path + ".new";
     for (auto _ : state) {

@@ -11,7 +11,6 @@
 #include "ops/Invert.h"
 #include "ops/Rotate.h"
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,14 +101,14 @@ void RunCommand(ImageDocument& doc, UndoHistory& history)
     history.Commit(std::move(before));
 }
 
-// The largest image as its file holds it.
-std::vector<uint8_t> BmpFile(const ImageDocument& doc)
+// A session's command, an invert; and its preparation for the screen,
+// which does nothing: the benchmarks show no picture.
+bool InvertCommand(Image& image)
 {
-    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
-    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
-    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
-    return file;
+    InvertColors(image);
+    return true;
 }
+void PrepareNothing(const ImageDocument&) {}
 
 // The first command after an Open: the image and the history of the last
 // run released as an Open releases them, the file read into a new document,
@@ -118,7 +117,7 @@ std::vector<uint8_t> BmpFile(const ImageDocument& doc)
 // the program itself keeps for reuse counts, and the rest is fresh memory.
 void BM_FirstCommandAfterOpen(benchmark::State& state)
 {
-    const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
+    const std::vector<uint8_t> file = bench::FileBytes(bench::RandomDocument(bench::Side, bench::Side));
     auto doc = std::make_unique<ImageDocument>();
     auto history = std::make_unique<UndoHistory>();
     double faults = 0;
@@ -166,14 +165,9 @@ void EvictCaches()
 // which the buffers asked for are made, the caches filled with other bytes.
 void BM_CommandAfterOpenFromNothingKept(benchmark::State& state)
 {
-    const std::vector<uint8_t> file = BmpFile(bench::RandomDocument(bench::Side, bench::Side));
+    const std::vector<uint8_t> file = bench::FileBytes(bench::RandomDocument(bench::Side, bench::Side));
     const int64_t timed = state.range(0);
     const bool ready = state.range(1) != 0;
-    const auto none = [](const ImageDocument&) {};
-    const auto invert = [](Image& image) {
-        InvertColors(image);
-        return true;
-    };
     auto session = std::make_unique<EditSession>();
     double faults = 0;
     for (auto _ : state) {
@@ -187,16 +181,16 @@ void BM_CommandAfterOpenFromNothingKept(benchmark::State& state)
         ImageDocument doc;
         if (ParseBmp(file, doc) != BmpError::None)
             state.SkipWithError("unreadable");
-        session->Install(std::move(doc), none);
+        session->Install(std::move(doc), PrepareNothing);
         for (int64_t i = 1; i < timed; ++i)
-            session->Apply(invert, none);
+            session->Apply(InvertCommand, PrepareNothing);
         WaitForReadyPixels();
         if (!ready)
             ReleaseKeptPixels();
         EvictCaches();
         state.ResumeTiming();
         const double before = ThreadFaults();
-        session->Apply(invert, none);
+        session->Apply(InvertCommand, PrepareNothing);
         faults += ThreadFaults() - before;
         benchmark::DoNotOptimize(session->Document().Bits.get());
     }
@@ -230,16 +224,10 @@ BENCH_RATIO("BM_FirstCommandAfterOpen", "BM_CommandWithFullHistory", 1.5);
 // editing: each command lets the oldest step go.
 EditSession FullSession()
 {
-    const auto none = [](const ImageDocument&) {};
     EditSession session;
-    session.Install(bench::RandomDocument(bench::Side, bench::Side), none);
+    session.Install(bench::RandomDocument(bench::Side, bench::Side), PrepareNothing);
     for (size_t i = 0; i <= UndoHistory::DefaultMaxSteps; ++i)
-        session.Apply(
-            [](Image& image) {
-                InvertColors(image);
-                return true;
-            },
-            none);
+        session.Apply(InvertCommand, PrepareNothing);
     return session;
 }
 
@@ -253,7 +241,7 @@ void BM_ReplacingCommandCopied(benchmark::State& state)
     EditSession session = FullSession();
     for (auto _ : state) {
         session.Apply([](Image& image) { return RotateImage(image, QuarterTurn) == RotateOutcome::Done; },
-                      [](const ImageDocument&) {});
+                      PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
@@ -266,7 +254,7 @@ void BM_ReplacingCommandHandedOver(benchmark::State& state)
     EditSession session = FullSession();
     for (auto _ : state) {
         session.Replace([](const Image& current) { return RotatedImage(current, QuarterTurn); },
-                        [](const ImageDocument&) {});
+                        PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
@@ -287,7 +275,7 @@ void BM_PreviewedOkCopied(benchmark::State& state)
                 image.ReplaceImage(std::move(previewed));
                 return true;
             },
-            [](const ImageDocument&) {});
+            PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }
@@ -304,7 +292,7 @@ void BM_PreviewedOkHandedOver(benchmark::State& state)
         state.PauseTiming();
         std::optional<Image> previewed = session.Document().Copy();
         state.ResumeTiming();
-        session.Replace([&previewed](const Image&) { return std::move(previewed); }, [](const ImageDocument&) {});
+        session.Replace([&previewed](const Image&) { return std::move(previewed); }, PrepareNothing);
         benchmark::DoNotOptimize(session.Document().Bits.get());
     }
 }

@@ -1,6 +1,7 @@
 // Runs the benchmarks, then measures each declared ratio in paired rounds
 // and prints it with its target and how steady it was.
 #include "bench/Bench.h"
+#include "core/Bmp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +141,14 @@ ImageDocument RandomDocument(int32_t width, int32_t height, uint32_t seed)
     for (int32_t i = 0; i < doc.ImageSize; ++i)
         words[i] = static_cast<uint8_t>(rng() >> 24);
     return doc;
+}
+
+std::vector<uint8_t> FileBytes(const ImageDocument& doc)
+{
+    std::vector<uint8_t> file(BmpHeadersSize + static_cast<size_t>(doc.ImageSize));
+    SerializeBmpHeaders(doc.FileHeader, doc.InfoHeader, file.data());
+    std::memcpy(file.data() + BmpHeadersSize, doc.Bits.get(), static_cast<size_t>(doc.ImageSize));
+    return file;
 }
 
 int AddRatio(const std::string& ours, const std::string& reference, double target)

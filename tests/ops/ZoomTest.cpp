@@ -198,7 +198,6 @@ TEST(ZoomTest, RunsCoverThePictureOnceByCentres)
         }
 }
 
-// Enlarged by a whole factor, every picture pixel is a k x k square.
 // The span of every run of picture pixels, against the shown pixels found
 // one by one: enlarged, those whose picture pixel lies in the run; reduced,
 // those a pixel of the run falls in.
@@ -225,6 +224,7 @@ TEST(ZoomTest, ShownSpansAreTheShownPixelsOfTheirRuns)
                 }
 }
 
+// Enlarged by a whole factor, every picture pixel is a k x k square.
 TEST(ZoomTest, WholeFactorsMakeSquares)
 {
     for (int32_t k = 1; k <= 16; ++k)

@@ -28,6 +28,7 @@
 
 namespace savetest {
 
+using testfiles::Entries;
 using testfiles::FileBytes;
 using testfiles::ReadAll;
 using testfiles::TempDir;
@@ -35,14 +36,6 @@ using testfiles::WriteAll;
 
 // A load or save error as the text a child hands back.
 inline std::string Code(BmpError e) { return std::to_string(static_cast<int>(e)); }
-
-inline std::set<std::string> Entries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct Account {
     bool Found = false;

@@ -38,6 +38,15 @@ inline std::vector<uint8_t> FileBytes(const Image& image)
     return bytes;
 }
 
+// The names in a folder.
+inline std::set<std::string> Entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 // A fresh folder, removed with everything in it at the end of its scope.
 class TempDir {
 public:
@@ -57,13 +66,7 @@ public:
 
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
-    std::set<std::string> Names() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Names() const { return Entries(path_); }
 
 private:
     std::string path_;
