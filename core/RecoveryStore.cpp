@@ -166,13 +166,8 @@ BmpError LeftCopy::Load(RecoveryCopy& copy) const
     if (BmpError e = ReadHeader(fd.get(), header); e != BmpError::None)
         return e;
     Image image;
-    image.FileHeader = header.Layout.FileHeader;
-    image.InfoHeader = header.Layout.InfoHeader;
-    image.ImageSize = header.Layout.ImageSize;
-    image.RowPad = header.Layout.RowPad;
-    image.Bits = AllocatePixels(static_cast<size_t>(image.ImageSize));
-    if (!image.Bits)
-        return BmpError::OutOfMemory;
+    if (BmpError e = AllocateBmpImage(header.Layout, image); e != BmpError::None)
+        return e;
     if (!save::ReadFullyAt(fd.get(), image.Bits.get(), static_cast<size_t>(image.ImageSize), header.PixelOffset))
         return BmpError::BadFormat;
     copy.Document.ReplaceImage(std::move(image));
