@@ -138,9 +138,7 @@ BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLa
     return BmpError::None;
 }
 
-namespace {
-
-BmpError StartImage(const BmpLayout& layout, BmpImage& image)
+BmpError AllocateBmpImage(const BmpLayout& layout, BmpImage& image)
 {
     image.FileHeader = layout.FileHeader;
     image.InfoHeader = layout.InfoHeader;
@@ -150,15 +148,13 @@ BmpError StartImage(const BmpLayout& layout, BmpImage& image)
     return image.Bits ? BmpError::None : BmpError::OutOfMemory;
 }
 
-}  // namespace
-
 BmpError ParseBmp(std::span<const uint8_t> bytes, BmpImage& image)
 {
     BmpLayout layout;
     if (BmpError e = CheckBmpHeaders(bytes, bytes.size(), layout); e != BmpError::None)
         return e;
     BmpImage result;
-    if (BmpError e = StartImage(layout, result); e != BmpError::None)
+    if (BmpError e = AllocateBmpImage(layout, result); e != BmpError::None)
         return e;
     std::memcpy(result.Bits.get(), bytes.data() + layout.PixelOffset, static_cast<size_t>(layout.ImageSize));
     if (layout.TopDown)
@@ -199,7 +195,7 @@ BmpError ReadBmpFile(const std::string& path, BmpImage& image)
         e != BmpError::None)
         return e;
     BmpImage result;
-    if (BmpError e = StartImage(layout, result); e != BmpError::None)
+    if (BmpError e = AllocateBmpImage(layout, result); e != BmpError::None)
         return e;
     // A file cut short or replaced since it was measured fails here.
     if (::lseek(fd.get(), static_cast<off_t>(layout.PixelOffset), SEEK_SET) < 0 ||

@@ -49,6 +49,10 @@ struct BmpLayout {
 // in all.
 BmpError CheckBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpLayout& layout);
 
+// Gives image the headers and layout of a checked file and a buffer for its
+// pixels, not yet read; OutOfMemory when the buffer cannot be had.
+BmpError AllocateBmpImage(const BmpLayout& layout, BmpImage& image);
+
 // Parses a whole file held in memory.
 BmpError ParseBmp(std::span<const uint8_t> bytes, BmpImage& image);
 

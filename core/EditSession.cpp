@@ -42,25 +42,18 @@ void EditSession::Saved(const std::string& fileName)
 bool EditSession::Apply(const Operation& operation, const Prepare& prepare)
 {
     UndoHistory::Snapshot before = history_.Capture(doc_);
-    // Puts the image of before back; what the command made is let go.
-    auto restore = [this, &before] {
-        Image made = std::move(static_cast<Image&>(doc_));
-        doc_.ReplaceImage(std::move(before.Copy));
-        history_.Discard(std::move(made));
-    };
     bool changed = false;
     try {
         changed = operation(doc_);
         if (changed)
             prepare(doc_);
     } catch (...) {
-        restore();
+        // The image of before goes back; what the command made is let go.
+        doc_.ReplaceImage(std::move(before.Copy));
         throw;
     }
-    if (!changed) {
-        history_.Discard(std::move(before));
+    if (!changed)
         return false;
-    }
     history_.Commit(std::move(before));
     KeepCopyMemoryReady();
     return true;
@@ -76,9 +69,7 @@ bool EditSession::Replace(const Transform& transform, const Prepare& prepare)
     try {
         prepare(doc_);
     } catch (...) {
-        Image unused = std::move(static_cast<Image&>(doc_));
         doc_.ReplaceImage(std::move(before.Copy));
-        history_.Discard(std::move(unused));
         throw;
     }
     history_.Commit(std::move(before));

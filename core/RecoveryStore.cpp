@@ -88,15 +88,6 @@ std::string IdOf(std::string_view name)
     return {};
 }
 
-// Whether name in folder is still the file open as fd: a lock taken on a
-// file that was removed or replaced meanwhile guards nothing.
-bool StillNamed(int folder, const std::string& name, int fd)
-{
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           save::SameFile(opened, named);
-}
-
 // Creates every missing folder of path (mode 0700, as the XDG base
 // directories are made).
 void MakeFolders(const std::string& path)
@@ -175,13 +166,8 @@ BmpError LeftCopy::Load(RecoveryCopy& copy) const
     if (BmpError e = ReadHeader(fd.get(), header); e != BmpError::None)
         return e;
     Image image;
-    image.FileHeader = header.Layout.FileHeader;
-    image.InfoHeader = header.Layout.InfoHeader;
-    image.ImageSize = header.Layout.ImageSize;
-    image.RowPad = header.Layout.RowPad;
-    image.Bits = AllocatePixels(static_cast<size_t>(image.ImageSize));
-    if (!image.Bits)
-        return BmpError::OutOfMemory;
+    if (BmpError e = AllocateBmpImage(header.Layout, image); e != BmpError::None)
+        return e;
     if (!save::ReadFullyAt(fd.get(), image.Bits.get(), static_cast<size_t>(image.ImageSize), header.PixelOffset))
         return BmpError::BadFormat;
     copy.Document.ReplaceImage(std::move(image));
@@ -245,7 +231,7 @@ std::unique_ptr<RecoveryStore> RecoveryStore::Open(const std::string& folder, st
             return nullptr;
         }
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !StillNamed(store->folder_.Folder.get(), lockName, lock.get()))
+            !save::StillNamed(store->folder_.Folder.get(), lockName, lock.get()))
             continue;
         store->id_ = id;
         store->lock_ = std::move(lock);
@@ -321,7 +307,7 @@ std::vector<LeftCopy> RecoveryStore::FindLeftCopies()
         FileDescriptor lock(
             ::openat(folder_.Folder.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !StillNamed(folder_.Folder.get(), lockName, lock.get()))
+            !save::StillNamed(folder_.Folder.get(), lockName, lock.get()))
             continue;   // a running editor's, or one another editor is looking at
         LeftCopy left;
         left.folder_ = &folder_;

@@ -58,15 +58,10 @@ public:
     // image that replaces it: nothing is copied.
     Snapshot Keep(Image&& image) noexcept { return {std::move(image), current_}; }
 
-    // Gives back a snapshot that is not to become a step (its command
-    // changed nothing, or failed), or an image that was replaced.
-    void Discard(Snapshot&& unused) noexcept { unused = Snapshot{}; }
-    void Discard(Image&& unused) noexcept { unused = Image{}; }
-
     // The command has changed the image: the snapshot taken before it
     // becomes the newest undo step, and the redo steps are forgotten. An
     // empty snapshot records the change without a step. A command that
-    // changed nothing (cancelled or refused) discards its snapshot instead.
+    // changed nothing (cancelled or refused) lets its snapshot go instead.
     void Commit(Snapshot&& before) noexcept;
 
     bool CanUndo() const { return !undo_.empty(); }

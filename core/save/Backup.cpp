@@ -11,18 +11,6 @@
 
 namespace save {
 
-namespace {
-
-// The open file is the one named name in the folder.
-bool StillNamed(const FolderEntry& folder, const std::string& name, int fd)
-{
-    struct stat named {}, open {};
-    return ::fstatat(folder.Folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(fd, &open) == 0 && SameFile(named, open);
-}
-
-}  // namespace
-
 Backup::~Backup()
 {
     if (place_ && !keep_)
@@ -80,7 +68,7 @@ std::error_code Backup::MakeAt(const BackupPlace& place, int from, uint64_t size
         }
         // A read that found the part unlocked before this lock may have
         // removed it meanwhile.
-        if (!LockWithin(fd_.get(), SaveWaitMs) || !StillNamed(place.Entry, part, fd_.get())) {
+        if (!LockWithin(fd_.get(), SaveWaitMs) || !StillNamed(folder, part, fd_.get())) {
             fd_.reset();
             continue;
         }

@@ -27,14 +27,6 @@ FileDescriptor OpenOwnBackup(const BackupPlace& place, const std::string& name)
     return fd;
 }
 
-// The open file is (still) the one named name in the folder.
-bool Named(const FolderEntry& folder, const std::string& name, int fd)
-{
-    struct stat named {}, open {};
-    return ::fstatat(folder.Folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(fd, &open) == 0 && SameFile(named, open);
-}
-
 // The file open as fd, opened again for writing (a reader's descriptor may
 // be open for reading only).
 FileDescriptor OpenForWriting(int fd)
@@ -83,7 +75,7 @@ std::error_code RollBackAt(const BackupPlace& place, int file, bool parts, FileD
             return Cause(errno == EWOULDBLOCK ? EBUSY : errno);
         // Removed meanwhile by the save that held it (it ended) or by
         // another read.
-        if (!Named(place.Entry, name, backup.get()))
+        if (!StillNamed(place.Entry.Folder.get(), name, backup.get()))
             continue;
         // A part: the save died before it named its backup, and before it
         // touched the file.

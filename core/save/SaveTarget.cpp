@@ -31,6 +31,13 @@ std::error_code SyncFolder(const FolderEntry& entry)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool StillNamed(int folder, const std::string& name, int fd)
+{
+    struct stat named {}, open {};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           SameFile(named, open);
+}
+
 std::error_code LocateOpenFile(int fd, const struct stat& st, const std::string& path, FolderEntry& entry)
 {
     const auto isTheFile = [&](const std::string& candidate) {

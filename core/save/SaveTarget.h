@@ -33,6 +33,10 @@ std::error_code SyncFolder(const FolderEntry& entry);
 
 bool SameFile(const struct stat& a, const struct stat& b);
 
+// The open file fd is (still) the one named name in folder: a lock taken on
+// a file that was removed or replaced meanwhile guards nothing.
+bool StillNamed(int folder, const std::string& name, int fd);
+
 // Finds the folder and name of the open file fd (as st describes it),
 // opened through path: the kernel's own name for it, else the path resolved
 // here, either taken only when that name in that folder is the very file.

@@ -40,6 +40,16 @@ bool CopiesOnWrite(int fd)
 
 namespace {
 
+// fallocate, again after an interruption; false with the cause in errno.
+bool Allocate(int fd, int mode, uint64_t offset, uint64_t length)
+{
+    int result;
+    while ((result = ::fallocate(fd, mode, static_cast<off_t>(offset), static_cast<off_t>(length))) != 0 &&
+           errno == EINTR) {
+    }
+    return result == 0;
+}
+
 // Free blocks of the file's filesystem this process may use, and their size.
 bool FreeSpace(int fd, uint64_t& bytes)
 {
@@ -90,20 +100,14 @@ std::error_code Reserve(int fd, const struct stat& old, uint64_t size)
     // Blocks the file shares with another file (a copy made with a reflink,
     // on xfs) are written anew by an overwrite: they are unshared first, which
     // takes their room now, before the first byte.
-    int result;
     const uint64_t overwritten = std::min<uint64_t>(size, static_cast<uint64_t>(old.st_size));
-    if (!copies && SharesBlocks(fd, overwritten)) {
-        while ((result = ::fallocate(fd, FALLOC_FL_UNSHARE_RANGE, 0, static_cast<off_t>(overwritten))) != 0 &&
-               errno == EINTR) {
-        }
-        if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-            return Cause();
-    }
+    if (!copies && SharesBlocks(fd, overwritten) && !Allocate(fd, FALLOC_FL_UNSHARE_RANGE, 0, overwritten) &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        return Cause();
     // Blocks past the end, the size unchanged: the old bytes stay as they
     // are if anything fails before the write.
-    while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size))) != 0 && errno == EINTR) {
-    }
-    int error = result == 0 ? 0 : errno;
+    const bool reserved = Allocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    const int error = reserved ? 0 : errno;
     const uint64_t held = static_cast<uint64_t>(old.st_blocks) * 512;
     // Some filesystems (xfs) refuse a reservation of the whole length when
     // they are full, counting the blocks the file holds already: the file's
@@ -112,15 +116,11 @@ std::error_code Reserve(int fd, const struct stat& old, uint64_t size)
     if ((error == ENOSPC || error == EDQUOT) && !copies) {
         if (size <= held)
             return {};
-        while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(held),
-                                     static_cast<off_t>(size - held))) != 0 &&
-               errno == EINTR) {
-        }
-        return result == 0 ? std::error_code() : Cause();
+        return Allocate(fd, FALLOC_FL_KEEP_SIZE, held, size - held) ? std::error_code() : Cause();
     }
-    if (result != 0 && error != EOPNOTSUPP && error != ENOSYS)
+    if (!reserved && error != EOPNOTSUPP && error != ENOSYS)
         return Cause(error);
-    if (result == 0 && !copies)
+    if (reserved && !copies)
         return {};
     // Check the free space instead: a copy-on-write filesystem needs new
     // blocks for every byte; others for the growth only.
@@ -129,7 +129,7 @@ std::error_code Reserve(int fd, const struct stat& old, uint64_t size)
         return Cause();
     uint64_t needed = 0;
     if (copies)
-        needed = result == 0 ? std::min<uint64_t>(size, held) : size;
+        needed = reserved ? std::min<uint64_t>(size, held) : size;
     else
         needed = size > held ? size - held : 0;
     return needed <= freeBytes ? std::error_code() : Cause(ENOSPC);
